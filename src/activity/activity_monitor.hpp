@@ -1,0 +1,70 @@
+#pragma once
+// Counters shared between the input hook thread and the engine. The hook's
+// path takes no lock and allocates nothing: every field it touches is atomic.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace quorvel::activity {
+
+enum class InputKind { KeyPress, ButtonPress, Wheel, Motion };
+
+struct ActivitySummary {
+  std::int64_t active_seconds = 0;
+  std::uint32_t keystrokes = 0;
+  std::uint32_t mouse_clicks = 0;
+};
+
+struct MonitorStatus {
+  bool available = false;
+  std::optional<std::string> error;
+};
+
+class ActivityMonitor {
+ public:
+  static constexpr int kSlotSeconds = 600;
+
+  explicit ActivityMonitor(std::int64_t now_s);
+
+  void record_event(InputKind kind, std::int64_t t) noexcept;
+  ActivitySummary peek_segment(std::int64_t start, std::int64_t end) const;
+  ActivitySummary take_segment(std::int64_t start, std::int64_t end);
+  void reset_slot(std::int64_t t);
+  void set_counting(bool counting) { counting_.exchange(counting); }
+  bool counting() const { return counting_.load(); }
+  std::int64_t last_input_at() const { return last_input_at_.load(); }
+  void set_last_input_at(std::int64_t t) { last_input_at_.store(t); }
+  // Compare-and-set, so an input that arrives meanwhile wins.
+  void shift_last_input(std::int64_t expected, std::int64_t value);
+  MonitorStatus status() const;
+
+  // Claims the right to start the hook thread: true exactly once per monitor.
+  bool mark_started() { return !available_.exchange(true); }
+  // The hook failed: unavailable from now on, with the reason text.
+  void fail(std::string text);
+
+ private:
+  struct SlotBucket {
+    std::array<std::atomic<std::uint8_t>, kSlotSeconds> second_flags{};
+    std::atomic<std::uint32_t> keystrokes{0};
+    std::atomic<std::uint32_t> mouse_clicks{0};
+  };
+
+  static std::int64_t slot_of(std::int64_t t);
+  SlotBucket& bucket_for(std::int64_t t) { return buckets_[static_cast<std::size_t>(slot_of(t) & 1)]; }
+  const SlotBucket& bucket_for(std::int64_t t) const {
+    return buckets_[static_cast<std::size_t>(slot_of(t) & 1)];
+  }
+
+  std::array<SlotBucket, 2> buckets_;
+  std::atomic<std::int64_t> last_input_at_;
+  mutable std::mutex error_mutex_;
+  std::optional<std::string> error_;
+  std::atomic<bool> counting_{false};
+  std::atomic<bool> available_{false};
+};
+
+}  // namespace quorvel::activity

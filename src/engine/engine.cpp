@@ -1,0 +1,38 @@
+#include "engine/engine.hpp"
+
+#include "util/log.hpp"
+
+namespace quorvel::engine {
+
+std::shared_ptr<Engine> Engine::create(EngineDeps deps) {
+  return std::shared_ptr<Engine>(new Engine(std::move(deps)));
+}
+
+Engine::Engine(EngineDeps deps)
+    : data_dir_(std::move(deps.data_dir)),
+      screenshots_dir_(std::move(deps.screenshots_dir)),
+      device_id_(std::move(deps.device_id)),
+      host_(std::move(deps.host)),
+      monitor_(std::move(deps.monitor)),
+      store_(std::move(deps.store)),
+      scheduler_(std::move(deps.scheduler)) {
+  state_.session = std::move(deps.session);
+  state_.policy = std::move(deps.policy);
+  created_wall_s_ = floor_div(host_->wall_ms(), 1000);
+  created_monotonic_ms_ = host_->monotonic_ms();
+  state_.tick.last_wall_s = created_wall_s_;
+  state_.tick.last_monotonic_ms = created_monotonic_ms_;
+}
+
+void Engine::emit(const std::string& event, const Json& payload) const {
+  std::string text;
+  try {
+    text = payload.dump();
+  } catch (const std::exception& e) {
+    log::engine().warn("cannot serialize {}: {}", event, e.what());
+    return;
+  }
+  host_->emit(event, text);
+}
+
+}  // namespace quorvel::engine

@@ -1,0 +1,115 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "activity/activity_monitor.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/host.hpp"
+#include "runtime/fair_mutex.hpp"
+#include "runtime/scheduler.hpp"
+#include "runtime/wake_signal.hpp"
+
+namespace quorvel::db {
+class LocalStore;
+}
+
+namespace quorvel::engine {
+
+inline constexpr const char* kAgentVersion = "1.3.0";
+inline constexpr const char* kPlatform = "linux";
+
+struct EngineDeps {
+  std::filesystem::path data_dir;
+  std::filesystem::path screenshots_dir;
+  std::string device_id;
+  std::shared_ptr<Host> host;
+  std::shared_ptr<activity::ActivityMonitor> monitor;
+  std::shared_ptr<db::LocalStore> store;
+  std::shared_ptr<runtime::Scheduler> scheduler;
+  std::optional<Session> session;
+  PolicyState policy;
+};
+
+// The one shared object through which every task, command and the tray reach
+// the tracking state.
+class Engine : public std::enable_shared_from_this<Engine> {
+ public:
+  // Holds the engine lock for its lifetime and gives access to the state.
+  class Locked {
+   public:
+    EngineState& operator*() { return *state_; }
+    EngineState* operator->() { return state_; }
+    void unlock() { lock_.unlock(); }
+
+   private:
+    friend class Engine;
+    Locked(runtime::FairMutex& m, EngineState& s) : lock_(m), state_(&s) {}
+    std::unique_lock<runtime::FairMutex> lock_;
+    EngineState* state_;
+  };
+
+  static std::shared_ptr<Engine> create(EngineDeps deps);
+
+  Locked lock() { return Locked(mutex_, state_); }
+
+  // The full snapshot of a locked state. Never fails.
+  Json snapshot(EngineState& state) const;
+  // Recomputes the figures that come from the store.
+  void refresh_figures(EngineState& state) const;
+
+  // Serialises and hands an event to the host; a payload that cannot be
+  // serialised is logged and dropped.
+  void emit(const std::string& event, const Json& payload) const;
+
+  void nudge_upload() const { upload_nudge_->notify(); }
+  void nudge_heartbeat() const { heartbeat_nudge_->notify(); }
+  void nudge_update() const { update_nudge_->notify(); }
+  const std::shared_ptr<runtime::WakeSignal>& upload_nudge() const { return upload_nudge_; }
+  const std::shared_ptr<runtime::WakeSignal>& heartbeat_nudge() const { return heartbeat_nudge_; }
+  const std::shared_ptr<runtime::WakeSignal>& update_nudge() const { return update_nudge_; }
+
+  Host& host() const { return *host_; }
+  activity::ActivityMonitor& monitor() const { return *monitor_; }
+  db::LocalStore& store() const { return *store_; }
+  const std::shared_ptr<db::LocalStore>& store_handle() const { return store_; }
+  runtime::Scheduler& scheduler() const { return *scheduler_; }
+  const std::string& device_id() const { return device_id_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  const std::filesystem::path& screenshots_dir() const { return screenshots_dir_; }
+
+  // Wall-clock seconds and monotonic milliseconds when the engine was made:
+  // the reference of the first tick.
+  std::int64_t created_wall_s() const { return created_wall_s_; }
+  std::int64_t created_monotonic_ms() const { return created_monotonic_ms_; }
+
+ private:
+  explicit Engine(EngineDeps deps);
+
+  std::filesystem::path data_dir_;
+  std::filesystem::path screenshots_dir_;
+  std::string device_id_;
+  std::shared_ptr<Host> host_;
+  std::shared_ptr<activity::ActivityMonitor> monitor_;
+  std::shared_ptr<db::LocalStore> store_;
+  std::shared_ptr<runtime::Scheduler> scheduler_;
+  std::shared_ptr<runtime::WakeSignal> upload_nudge_ = std::make_shared<runtime::WakeSignal>();
+  std::shared_ptr<runtime::WakeSignal> heartbeat_nudge_ = std::make_shared<runtime::WakeSignal>();
+  std::shared_ptr<runtime::WakeSignal> update_nudge_ = std::make_shared<runtime::WakeSignal>();
+  std::int64_t created_wall_s_ = 0;
+  std::int64_t created_monotonic_ms_ = 0;
+
+  runtime::FairMutex mutex_;
+  EngineState state_;
+};
+
+// Floor division for unix times that may be negative.
+inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace quorvel::engine

@@ -1,0 +1,66 @@
+#include "util/log.hpp"
+
+#include <spdlog/cfg/env.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <mutex>
+
+namespace quorvel::log {
+namespace {
+
+std::once_flag g_once;
+
+void init_once() {
+  // Plain (uncoloured) stderr sink shared by every target; one line per record.
+  auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+  sink->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %l %n: %v", spdlog::pattern_time_type::utc);
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("quorvel_desktop_lib", sink));
+  spdlog::set_level(spdlog::level::info);
+  for (const char* name :
+       {"quorvel_desktop_lib::engine", "quorvel_desktop_lib::db", "quorvel_desktop_lib::sync",
+        "quorvel_desktop_lib::credentials", "quorvel_desktop_lib::host",
+        "quorvel_desktop_lib::activity"}) {
+    spdlog::register_logger(std::make_shared<spdlog::logger>(name, sink));
+  }
+  spdlog::cfg::load_env_levels();
+}
+
+spdlog::logger& named(const char* name) {
+  std::call_once(g_once, init_once);
+  return *spdlog::get(name);
+}
+
+}  // namespace
+
+void init() { std::call_once(g_once, init_once); }
+
+spdlog::logger& shell() {
+  static spdlog::logger& l = named("quorvel_desktop_lib");
+  return l;
+}
+spdlog::logger& engine() {
+  static spdlog::logger& l = named("quorvel_desktop_lib::engine");
+  return l;
+}
+spdlog::logger& db() {
+  static spdlog::logger& l = named("quorvel_desktop_lib::db");
+  return l;
+}
+spdlog::logger& sync() {
+  static spdlog::logger& l = named("quorvel_desktop_lib::sync");
+  return l;
+}
+spdlog::logger& credentials() {
+  static spdlog::logger& l = named("quorvel_desktop_lib::credentials");
+  return l;
+}
+spdlog::logger& host() {
+  static spdlog::logger& l = named("quorvel_desktop_lib::host");
+  return l;
+}
+spdlog::logger& activity() {
+  static spdlog::logger& l = named("quorvel_desktop_lib::activity");
+  return l;
+}
+
+}  // namespace quorvel::log
