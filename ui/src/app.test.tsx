@@ -1,0 +1,97 @@
+import { act, cleanup, render, screen, waitFor } from '@testing-library/preact';
+import { afterEach, describe, expect, it } from 'vitest';
+import { App } from './app';
+import { TICK_EVENT, type StateSnapshot } from './snapshot';
+import { envelopes, installFakeBridge, removeFakeBridge } from './test/fake_bridge';
+import { signedIn, signedOut } from './test/snapshots';
+
+afterEach(() => {
+  cleanup();
+  removeFakeBridge();
+});
+
+function tick(snapshot: StateSnapshot) {
+  act(() => window.__quorvelEmit?.(TICK_EVENT, snapshot));
+}
+
+function loadedRoot(container: Element) {
+  return container.querySelector('[data-state-loaded="true"]');
+}
+
+describe('App', () => {
+  it('shows the first snapshot, then follows ticks', async () => {
+    const requests = installFakeBridge(envelopes({ get_state: { ok: signedOut } }));
+    const { container } = render(<App />);
+
+    expect((await screen.findByTestId('signed-in-state')).textContent).toBe('Not signed in');
+    expect(screen.getByTestId('agent-version').textContent).toBe('Quorvel Desktop Tracker v1.3.0');
+    expect(loadedRoot(container)).not.toBeNull();
+    expect(requests).toEqual([{ cmd: 'get_state', args: {} }]);
+
+    tick(signedIn);
+    expect(screen.getByTestId('signed-in-state').textContent).toBe('Signed in as Ada Lovelace (ada@example.com)');
+
+    tick({ ...signedIn, agentVersion: '1.4.0' });
+    expect(screen.getByTestId('agent-version').textContent).toBe('Quorvel Desktop Tracker v1.4.0');
+    expect(screen.queryByTestId('error')).toBeNull();
+  });
+
+  it('is not marked loaded while get_state is still pending', async () => {
+    let answer: (envelope: unknown) => void = () => {};
+    installFakeBridge(() => new Promise((resolve) => (answer = resolve)));
+    const { container } = render(<App />);
+
+    expect(loadedRoot(container)).toBeNull();
+    expect(screen.queryByTestId('signed-in-state')).toBeNull();
+    expect(screen.getByRole('status')).toBeDefined();
+
+    answer({ ok: signedIn });
+    await waitFor(() => expect(loadedRoot(container)).not.toBeNull());
+  });
+
+  it.each([
+    { name: 'signed out', snapshot: signedOut, text: 'Not signed in' },
+    { name: 'signed in without a user record', snapshot: { ...signedIn, user: null }, text: 'Not signed in' },
+    { name: 'a user but signedIn false', snapshot: { ...signedIn, signedIn: false }, text: 'Not signed in' },
+    { name: 'signed in', snapshot: signedIn, text: 'Signed in as Ada Lovelace (ada@example.com)' },
+    {
+      name: 'an expired session',
+      snapshot: { ...signedIn, sync: { authExpired: true } },
+      text: 'Your session expired. Sign in again to keep syncing.',
+    },
+    {
+      name: 'an expired session with the timer running',
+      snapshot: { ...signedIn, tracking: true, sync: { authExpired: true } },
+      text: 'Your session expired. Sign in again to keep syncing — the timer is still running.',
+    },
+  ])('describes $name', async ({ snapshot, text }) => {
+    installFakeBridge(envelopes({ get_state: { ok: snapshot } }));
+    render(<App />);
+    expect((await screen.findByTestId('signed-in-state')).textContent).toBe(text);
+  });
+
+  it.each([
+    { name: "the shell's error string", error: 'bad arguments', message: 'bad arguments' },
+    { name: 'a CommandError', error: { code: 'LOCAL_DB_ERROR', message: 'disk I/O error' }, message: 'disk I/O error' },
+    { name: 'an unreadable error', error: 17, message: 'Unexpected error' },
+  ])('shows the normalised message when get_state fails with $name', async ({ error, message }) => {
+    installFakeBridge(envelopes({ get_state: { error } }));
+    const { container } = render(<App />);
+
+    expect((await screen.findByTestId('error')).textContent).toBe(message);
+    expect(loadedRoot(container)).toBeNull();
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('replaces a load error with the state once a tick arrives', async () => {
+    installFakeBridge(envelopes({ get_state: { error: 'bad arguments' } }));
+    const { container } = render(<App />);
+    await screen.findByTestId('error');
+
+    tick(signedIn);
+
+    expect(screen.queryByTestId('error')).toBeNull();
+    expect(screen.getByTestId('signed-in-state').textContent).toBe('Signed in as Ada Lovelace (ada@example.com)');
+    expect(loadedRoot(container)).not.toBeNull();
+  });
+});
