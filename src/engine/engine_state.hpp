@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/queue_stats.hpp"
 #include "engine/agent_policy.hpp"
 #include "engine/session.hpp"
 
@@ -61,15 +62,6 @@ struct TrackingSession {
 struct IdleState {
   std::int64_t idle_since = 0;    // unix seconds
   std::int64_t auto_stop_at = 0;  // unix seconds
-};
-
-struct QueueStats {
-  std::int64_t queued_intervals = 0;
-  std::int64_t queued_screenshots = 0;
-  std::int64_t held_intervals = 0;
-  std::int64_t failing_intervals = 0;
-  std::int64_t failed_intervals = 0;
-  std::optional<std::string> last_failure;
 };
 
 struct SyncStatus {
@@ -197,7 +189,7 @@ struct EngineState {
   bool hold_pending = false;
   bool capture_running = false;
   SyncStatus sync;
-  QueueStats queue;
+  db::QueueStats queue;
   std::int64_t today_closed_seconds = 0;
   LimitAccounting limits;
   std::optional<LastScreenshot> last_screenshot;

@@ -11,14 +11,14 @@ const char* to_string(LimitKind kind) { return kind == LimitKind::Daily ? "DAILY
 
 namespace {
 
-void reset_if_moved(LimitWindow& w, TimeWindow at) {
-  if (w.start != at.start || w.end != at.end) w = LimitWindow{at.start, at.end, 0, 0};
+void reset_if_moved(LimitWindow& w, util::TimeWindow at) {
+  if (w.start != at.start_s || w.end != at.end_s) w = LimitWindow{at.start_s, at.end_s, 0, 0};
 }
 
 }  // namespace
 
-std::optional<LimitStatus> compute_limit_status(LimitAccounting& acc, std::int64_t t, TimeWindow day,
-                                                TimeWindow week) {
+std::optional<LimitStatus> compute_limit_status(LimitAccounting& acc, std::int64_t t, util::TimeWindow day,
+                                                util::TimeWindow week) {
   const std::int64_t live = std::max<std::int64_t>(acc.live_seconds, 0);
   std::vector<LimitStatus> candidates;
 
@@ -35,7 +35,7 @@ std::optional<LimitStatus> compute_limit_status(LimitAccounting& acc, std::int64
     }
   }
 
-  auto local = [&](LimitKind kind, const LocalLimit& limit, LimitWindow& w, TimeWindow at) {
+  auto local = [&](LimitKind kind, const LocalLimit& limit, LimitWindow& w, util::TimeWindow at) {
     if (!limit.enabled) return;
     if (acc.server_status && acc.server_status->kind == kind) return;
     reset_if_moved(w, at);

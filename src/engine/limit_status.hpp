@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine_state.hpp"
+#include "util/local_time.hpp"
 
 namespace quorvel::engine {
 
@@ -13,17 +14,12 @@ struct LimitStatus {
   std::int64_t used_seconds = 0;
 };
 
-struct TimeWindow {
-  std::int64_t start = 0;
-  std::int64_t end = 0;
-};
-
 // The limit closest to running out at time t (unix seconds), from the
 // server's status and the local daily and weekly limits. Raises the
 // high-water marks and drops a server status whose window has passed.
 // `day` and `week` are the local windows at t.
 std::optional<LimitStatus> compute_limit_status(LimitAccounting& acc, std::int64_t t,
-                                                TimeWindow day, TimeWindow week);
+                                                util::TimeWindow day, util::TimeWindow week);
 
 // The snapshot's `limit` member (null when there is neither a limit nor a budget stop).
 Json limit_to_json(const std::optional<LimitStatus>& status, const LimitAccounting& acc);

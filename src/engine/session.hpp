@@ -3,6 +3,7 @@
 #include <string>
 
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace quorvel::engine {
 
@@ -32,5 +33,10 @@ struct Session {
 
 Json to_json(const AuthUser& user);
 Json to_json(const Session& session);
+
+// Readers for what the server sends and what we stored: every required member
+// must be present with its type; the error says which is not.
+Result<AuthUser, std::string> parse_auth_user(const Json& j);
+Result<Session, std::string> parse_session(const Json& j);
 
 }  // namespace quorvel::engine

@@ -176,9 +176,8 @@ Json Engine::snapshot(EngineState& s) const {
                      {"error", opt(s.update.error)}};
   j["deviceSession"] = s.session.has_value() && s.session->device_row_id.has_value();
 
-  const auto day = util::local_day_window_s(now);
-  const auto week = util::local_week_window_s(now);
-  const auto status = compute_limit_status(s.limits, now, {day.start, day.end}, {week.start, week.end});
+  const auto status =
+      compute_limit_status(s.limits, now, util::local_day_window_s(now), util::local_week_window_s(now));
   j["limit"] = limit_to_json(status, s.limits);
   return j;
 }

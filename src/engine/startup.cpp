@@ -1,0 +1,74 @@
+#include "engine/startup.hpp"
+
+#include "db/data_dir.hpp"
+#include "db/device_id.hpp"
+#include "db/housekeeping.hpp"
+#include "db/local_store.hpp"
+#include "db/private_paths.hpp"
+#include "db/recovery.hpp"
+#include "engine/tick_loop.hpp"
+#include "util/log.hpp"
+
+namespace quorvel::engine {
+namespace {
+
+// A stored session that cannot be read counts as signed out.
+std::optional<Session> read_stored_session(db::LocalStore& store) {
+  auto text = store.kv_get("session");
+  if (!text || !text->has_value()) return std::nullopt;
+  const Json j = Json::parse(**text, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) return std::nullopt;
+  auto session = parse_session(j);
+  if (!session) return std::nullopt;
+  return std::move(session).value();
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
+  const std::filesystem::path screenshots = in.data_dir / db::kScreenshotsDirName;
+  if (auto made = db::create_private_dir(in.data_dir); !made) return Err{made.error().message};
+  if (auto made = db::create_private_dir(screenshots); !made) return Err{made.error().message};
+
+  auto store = db::LocalStore::open(in.data_dir / db::kQueueFileName);
+  if (!store) return Err{store.error().message};
+
+  if (auto recovered = db::recover_open_intervals(**store); !recovered) return Err{recovered.error().message};
+  db::housekeeping(**store, floor_div(in.host->wall_ms(), 1000));
+
+  auto device_id = db::ensure_device_id(**store);
+  if (!device_id) return Err{device_id.error().message};
+
+  std::optional<Session> session = read_stored_session(**store);
+  PolicyState policy =
+      session ? PolicyState::defaults(session->user.id) : PolicyState::defaults();
+
+  auto engine = Engine::create(EngineDeps{
+      .data_dir = in.data_dir,
+      .screenshots_dir = screenshots,
+      .device_id = std::move(device_id).value(),
+      .host = in.host,
+      .monitor = in.monitor,
+      .store = std::move(store).value(),
+      .scheduler = in.scheduler,
+      .session = std::move(session),
+      .policy = std::move(policy),
+  });
+
+  start_tick_loop(engine);
+  if (in.before_update_checker) {
+    if (auto ok = in.before_update_checker(engine); !ok) {
+      in.scheduler->stop();
+      return Err{ok.error()};
+    }
+  }
+  return engine;
+}
+
+void run_exit_handler(Engine& engine) {
+  // Only a running timer leaves something open; nothing to close otherwise.
+  auto s = engine.lock();
+  if (!s->tracking) return;
+}
+
+}  // namespace quorvel::engine

@@ -1,0 +1,114 @@
+#include "host/simulated_host.hpp"
+
+namespace quorvel::host {
+
+SimulatedHost::SimulatedHost(std::shared_ptr<runtime::VirtualClock> clock)
+    : clock_(std::move(clock)), monotonic_origin_(clock_->monotonic_ms()) {}
+
+void SimulatedHost::emit(const std::string& event, const std::string& payload_json) {
+  std::function<void(const EmittedEvent&)> sink;
+  EmittedEvent e{event, payload_json};
+  {
+    std::lock_guard lock(mutex_);
+    sink = sink_;
+    // Kept for inspection only when nobody streams them, so a long simulation
+    // does not pile them up.
+    if (!sink) events_.push_back(e);
+  }
+  if (sink) sink(e);
+}
+
+std::optional<std::string> SimulatedHost::capture_problem() const {
+  if (capture_failure_) return "capture failed: " + *capture_failure_;
+  if (monitors_.empty()) return std::string("no monitors were found");
+  for (const auto& m : monitors_) {
+    if (m.rgb != 0 && m.width > 0 && m.height > 0) return std::nullopt;
+  }
+  return std::string("every captured pixel was black");
+}
+
+Status<engine::CaptureError> SimulatedHost::probe_screen_capture() {
+  std::lock_guard lock(mutex_);
+  if (auto problem = capture_problem()) return Err{capture::classify_capture_failure(*problem, session_kind_)};
+  return ok_unit;
+}
+
+Result<engine::CaptureOutcome, engine::CaptureFailure> SimulatedHost::capture_screens(bool) {
+  std::lock_guard lock(mutex_);
+  if (auto problem = capture_problem()) {
+    return Err{engine::CaptureFailure{capture::classify_capture_failure(*problem, session_kind_), *problem}};
+  }
+  // Encoding simulated frames needs the capture pipeline, which this build
+  // does not have yet; say so rather than invent images.
+  return Err{engine::CaptureFailure{std::nullopt, "webp encoding failed: pipeline unavailable"}};
+}
+
+engine::ForegroundWindow SimulatedHost::foreground_window() {
+  std::lock_guard lock(mutex_);
+  return foreground_;
+}
+
+engine::ForegroundSample SimulatedHost::sample_foreground(const engine::SamplerSettings&) {
+  std::lock_guard lock(mutex_);
+  engine::ForegroundSample s;
+  s.app = foreground_.app;
+  s.title = foreground_.title;
+  return s;
+}
+
+std::optional<std::uint64_t> SimulatedHost::free_disk_bytes(const std::filesystem::path&) {
+  std::lock_guard lock(mutex_);
+  return free_disk_;
+}
+
+std::optional<bool> SimulatedHost::autostart_enabled() {
+  std::lock_guard lock(mutex_);
+  return autostart_;
+}
+
+Status<std::string> SimulatedHost::set_autostart(bool enabled) {
+  std::lock_guard lock(mutex_);
+  if (!autostart_) return Err{std::string("the autostart entry cannot be read")};
+  autostart_ = enabled;
+  return ok_unit;
+}
+
+void SimulatedHost::set_event_sink(std::function<void(const EmittedEvent&)> sink) {
+  std::lock_guard lock(mutex_);
+  sink_ = std::move(sink);
+}
+void SimulatedHost::set_foreground(engine::ForegroundWindow window) {
+  std::lock_guard lock(mutex_);
+  foreground_ = std::move(window);
+}
+void SimulatedHost::set_monitors(std::vector<SimulatedMonitor> monitors) {
+  std::lock_guard lock(mutex_);
+  monitors_ = std::move(monitors);
+  capture_failure_.reset();
+}
+void SimulatedHost::set_capture_failure(std::string text) {
+  std::lock_guard lock(mutex_);
+  capture_failure_ = std::move(text);
+}
+void SimulatedHost::set_free_disk(std::optional<std::uint64_t> bytes) {
+  std::lock_guard lock(mutex_);
+  free_disk_ = bytes;
+}
+void SimulatedHost::set_autostart_state(std::optional<bool> enabled) {
+  std::lock_guard lock(mutex_);
+  autostart_ = enabled;
+}
+void SimulatedHost::set_session_kind(capture::SessionKind kind) {
+  std::lock_guard lock(mutex_);
+  session_kind_ = std::move(kind);
+}
+std::vector<EmittedEvent> SimulatedHost::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+void SimulatedHost::clear_events() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+}  // namespace quorvel::host

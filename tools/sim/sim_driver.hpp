@@ -1,0 +1,52 @@
+#pragma once
+// The simulator's session: the agent's core on a simulated desktop and
+// virtual time, driven one JSON request at a time.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "commands/command_registry.hpp"
+#include "engine/engine.hpp"
+#include "host/simulated_host.hpp"
+#include "runtime/virtual_clock.hpp"
+#include "runtime/virtual_scheduler.hpp"
+#include "util/json.hpp"
+
+namespace quorvel::sim {
+
+enum class EventFilter { All, NoTick, None };
+
+class SimDriver {
+ public:
+  // Lines to print (events as they happen, then the reply) go to `out`.
+  SimDriver(std::filesystem::path data_dir, std::int64_t wall_ms, EventFilter filter,
+            std::function<void(const std::string& line)> out);
+  ~SimDriver();
+
+  // Runs start-up; the error text when it fails.
+  std::optional<std::string> start();
+  // One request line; prints its reply (and any events it caused).
+  void handle_line(const std::string& line);
+  // Ends the agent: `clean` runs the exit handler first, as a quit does;
+  // otherwise it ends as a killed process would.
+  void shut_down(bool clean);
+
+ private:
+  Json handle_sim(const Json& request);
+  Json reply_ok(const Json& id, Json value) const;
+  Json reply_error(const Json& id, Json error) const;
+  void on_event(const host::EmittedEvent& e);
+
+  std::filesystem::path data_dir_;
+  EventFilter filter_;
+  std::function<void(const std::string&)> out_;
+  std::shared_ptr<runtime::VirtualClock> clock_;
+  std::shared_ptr<host::SimulatedHost> host_;
+  std::shared_ptr<runtime::VirtualScheduler> scheduler_;
+  std::shared_ptr<activity::ActivityMonitor> monitor_;
+  std::shared_ptr<engine::Engine> engine_;
+  commands::CommandRegistry registry_ = commands::make_command_registry();
+};
+
+}  // namespace quorvel::sim
