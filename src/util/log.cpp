@@ -1,6 +1,7 @@
 #include "util/log.hpp"
 
 #include <spdlog/cfg/env.h>
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <mutex>
@@ -13,7 +14,8 @@ std::once_flag g_once;
 void init_once() {
   // Plain (uncoloured) stderr sink shared by every target; one line per record.
   auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-  sink->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %l %n: %v", spdlog::pattern_time_type::utc);
+  sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+      "%Y-%m-%dT%H:%M:%S.%eZ %l %n: %v", spdlog::pattern_time_type::utc));
   spdlog::set_default_logger(std::make_shared<spdlog::logger>("quorvel_desktop_lib", sink));
   spdlog::set_level(spdlog::level::info);
   for (const char* name :

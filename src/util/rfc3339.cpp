@@ -47,7 +47,7 @@ std::string format_in_range(std::int64_t ms) {
   }
   const Civil c = civil_from_days(days);
   const auto secs = rem / 1000;
-  char buf[32];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
                 static_cast<long long>(c.y), c.m, c.d, static_cast<long long>(secs / 3600),
                 static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60),
