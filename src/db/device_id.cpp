@@ -1,0 +1,15 @@
+#include "db/device_id.hpp"
+
+#include "util/uuid.hpp"
+
+namespace quorvel::db {
+
+StoreResult<std::string> ensure_device_id(LocalStore& store) {
+  auto stored = store.kv_get(kDeviceIdKey);
+  if (stored && *stored && util::is_uuid(**stored)) return std::move(**stored);
+  std::string id = util::new_uuid_v4();
+  if (auto r = store.kv_set(kDeviceIdKey, id); !r) return Err{std::move(r).error()};
+  return id;
+}
+
+}  // namespace quorvel::db

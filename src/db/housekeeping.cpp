@@ -1,0 +1,25 @@
+#include "db/housekeeping.hpp"
+
+#include "db/retention.hpp"
+#include "db/screenshot_files.hpp"
+#include "util/log.hpp"
+
+namespace quorvel::db {
+
+void housekeeping(LocalStore& store, std::int64_t now_s) {
+  if (auto r = store.release_all_holds(); !r) {
+    log::db().warn("could not release held intervals: {}", r.error().message);
+  }
+  if (auto r = store.prune_synced_intervals(now_s - kSyncedRetentionSeconds); !r) {
+    log::db().warn("could not prune synced intervals: {}", r.error().message);
+  }
+  auto paths = store.purge_failed_screenshot_files(now_s);
+  if (!paths) {
+    log::db().warn("could not purge screenshot files of failed intervals: {}",
+                   paths.error().message);
+    return;
+  }
+  remove_screenshot_files(*paths);
+}
+
+}  // namespace quorvel::db

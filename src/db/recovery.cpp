@@ -1,0 +1,68 @@
+#include "db/recovery.hpp"
+
+#include <string>
+#include <vector>
+
+#include "db/interval_sites.hpp"
+#include "db/screenshot_files.hpp"
+#include "util/log.hpp"
+
+namespace quorvel::db {
+
+namespace {
+
+struct Recovered {
+  std::vector<std::string> files;
+  int closed = 0;
+};
+
+StoreResult<Recovered> recover_locked(Connection& conn) {
+  Recovered out;
+  auto empty_files = collect_screenshot_files(
+      conn,
+      "interval_id IN (SELECT interval_id FROM local_intervals WHERE is_open = 1 AND "
+      "total_seconds <= 0)");
+  if (!empty_files) return Err{std::move(empty_files).error()};
+  out.files = std::move(*empty_files);
+
+  if (auto r = delete_interval_sites(conn, "is_open = 1 AND total_seconds <= 0"); !r) {
+    return Err{std::move(r).error()};
+  }
+  if (auto r = conn.execute("DELETE FROM local_intervals WHERE is_open = 1 AND total_seconds <= 0");
+      !r) {
+    return Err{std::move(r).error()};
+  }
+
+  // Screenshots after the last periodic save belong to time that was never recorded.
+  auto late_files = collect_screenshot_files(conn, R"sql(screenshot_id IN (SELECT s.screenshot_id FROM local_screenshots s JOIN local_intervals i USING (interval_id)
+      WHERE i.is_open = 1 AND s.captured_at > i.ended_at + 30000))sql");
+  if (!late_files) return Err{std::move(late_files).error()};
+  out.files.insert(out.files.end(), late_files->begin(), late_files->end());
+
+  if (auto r = conn.execute(R"sql(DELETE FROM local_screenshots WHERE screenshot_id IN (
+        SELECT s.screenshot_id FROM local_screenshots s JOIN local_intervals i USING (interval_id)
+        WHERE i.is_open = 1 AND s.captured_at > i.ended_at + 30000))sql");
+      !r) {
+    return Err{std::move(r).error()};
+  }
+
+  auto closed = conn.execute(
+      "UPDATE local_intervals SET is_open = 0, held = 0, hold_until = NULL WHERE is_open = 1");
+  if (!closed) return Err{std::move(closed).error()};
+  out.closed = *closed;
+  return out;
+}
+
+}  // namespace
+
+StoreResult<int> recover_open_intervals(LocalStore& store) {
+  auto recovered = store.with_lock(recover_locked);
+  if (!recovered) return Err{std::move(recovered).error()};
+  remove_screenshot_files(recovered->files);
+  if (recovered->closed > 0) {
+    log::engine().info("recovered {} interval(s) left open by a previous run", recovered->closed);
+  }
+  return recovered->closed;
+}
+
+}  // namespace quorvel::db

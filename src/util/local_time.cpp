@@ -1,0 +1,80 @@
+#include "util/local_time.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+
+namespace quorvel::util {
+
+namespace {
+
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+constexpr std::int64_t kDaySeconds = 86'400;
+
+std::optional<sys_days> local_date(std::int64_t unix_s) {
+  const std::time_t t = static_cast<std::time_t>(unix_s);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr) return std::nullopt;
+  return sys_days{std::chrono::year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday};
+}
+
+// Unix seconds of 00:00 local time on `date`, or nullopt when the clocks skip
+// that moment. mktime moves a skipped 00:00 to the first existing time after
+// it, so the fields it hands back reveal the gap.
+std::optional<std::int64_t> local_midnight_s(sys_days date) {
+  const year_month_day ymd{date};
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(ymd.year()) - 1900;
+  tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
+  tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  const bool same_moment = tm.tm_hour == 0 && tm.tm_min == 0 && tm.tm_sec == 0 &&
+                           tm.tm_mday == static_cast<int>(static_cast<unsigned>(ymd.day()));
+  if (!same_moment) return std::nullopt;
+  return static_cast<std::int64_t>(t);
+}
+
+sys_days monday_of(sys_days date) {
+  const std::chrono::weekday wd{date};
+  return date - days{wd.iso_encoding() - 1};
+}
+
+// Floor division, so times before 1970 land in the right second.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+DayWindow local_day_bounds_ms(std::int64_t now_ms) {
+  constexpr std::int64_t kDayMs = kDaySeconds * 1000;
+  const auto today = local_date(floor_div(now_ms, 1000));
+  const auto start_s = today ? local_midnight_s(*today) : std::nullopt;
+  const std::int64_t start_ms = start_s ? *start_s * 1000 : now_ms - kDayMs;
+  const auto end_s = today ? local_midnight_s(*today + days{1}) : std::nullopt;
+  return DayWindow{start_ms, end_s ? *end_s * 1000 : start_ms + kDayMs};
+}
+
+TimeWindow local_day_window_s(std::int64_t now_s) {
+  const auto today = local_date(now_s);
+  const auto start = today ? local_midnight_s(*today) : std::nullopt;
+  const std::int64_t start_s = start.value_or(0);
+  const auto end = today ? local_midnight_s(*today + days{1}) : std::nullopt;
+  return TimeWindow{start_s, end.value_or(start_s + kDaySeconds)};
+}
+
+TimeWindow local_week_window_s(std::int64_t now_s) {
+  const auto today = local_date(now_s);
+  const auto monday = today ? std::optional<sys_days>(monday_of(*today)) : std::nullopt;
+  const auto start = monday ? local_midnight_s(*monday) : std::nullopt;
+  const std::int64_t start_s = start.value_or(0);
+  const auto end = monday ? local_midnight_s(*monday + days{7}) : std::nullopt;
+  return TimeWindow{start_s, end.value_or(start_s + 7 * kDaySeconds)};
+}
+
+}  // namespace quorvel::util
