@@ -26,7 +26,7 @@ struct TrackingEngine {
   TrackingEngine() {
     char tmpl[] = "/tmp/quorvel-bench-XXXXXX";
     dir = mkdtemp(tmpl);
-    engine = engine::start_engine({dir, host, monitor, scheduler, {}}).value();
+    engine = engine::start_engine({.data_dir = dir, .host = host, .monitor = monitor, .scheduler = scheduler}).value();
     auto s = engine->lock();
     s->session = engine::Session{"https://quorvel.example", "token", "2027-01-16T08:00:00Z",
                                  {"user-1", "org-1", "Acme", "Ada Lovelace", "ada@example.com", "EMPLOYEE",

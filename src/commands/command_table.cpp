@@ -1,4 +1,6 @@
 // Every command of the page with its arguments, and the features that bind them.
+#include "commands/autostart_commands.hpp"
+#include "commands/capture_commands.hpp"
 #include "commands/command_registry.hpp"
 #include "commands/state_commands.hpp"
 
@@ -42,6 +44,8 @@ CommandRegistry make_command_registry() {
   CommandRegistry r;
   declare_all(r);
   bind_state_commands(r);
+  bind_capture_commands(r);
+  bind_autostart_commands(r);
   return r;
 }
 

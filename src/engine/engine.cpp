@@ -15,7 +15,8 @@ Engine::Engine(EngineDeps deps)
       host_(std::move(deps.host)),
       monitor_(std::move(deps.monitor)),
       store_(std::move(deps.store)),
-      scheduler_(std::move(deps.scheduler)) {
+      scheduler_(std::move(deps.scheduler)),
+      credentials_(std::move(deps.credentials)) {
   state_.session = std::move(deps.session);
   state_.policy = std::move(deps.policy);
   created_wall_s_ = floor_div(host_->wall_ms(), 1000);

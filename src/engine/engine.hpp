@@ -15,6 +15,9 @@
 namespace quorvel::db {
 class LocalStore;
 }
+namespace quorvel::credentials {
+class CredentialStore;
+}
 
 namespace quorvel::engine {
 
@@ -29,6 +32,7 @@ struct EngineDeps {
   std::shared_ptr<activity::ActivityMonitor> monitor;
   std::shared_ptr<db::LocalStore> store;
   std::shared_ptr<runtime::Scheduler> scheduler;
+  std::shared_ptr<credentials::CredentialStore> credentials;
   std::optional<Session> session;
   PolicyState policy;
 };
@@ -76,6 +80,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   db::LocalStore& store() const { return *store_; }
   const std::shared_ptr<db::LocalStore>& store_handle() const { return store_; }
   runtime::Scheduler& scheduler() const { return *scheduler_; }
+  credentials::CredentialStore& credentials() const { return *credentials_; }
+  // Serialises token renewals across every client of the engine.
+  std::mutex& refresh_mutex() const { return refresh_mutex_; }
   const std::string& device_id() const { return device_id_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
   const std::filesystem::path& screenshots_dir() const { return screenshots_dir_; }
@@ -95,6 +102,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::shared_ptr<activity::ActivityMonitor> monitor_;
   std::shared_ptr<db::LocalStore> store_;
   std::shared_ptr<runtime::Scheduler> scheduler_;
+  std::shared_ptr<credentials::CredentialStore> credentials_;
+  mutable std::mutex refresh_mutex_;
   std::shared_ptr<runtime::WakeSignal> upload_nudge_ = std::make_shared<runtime::WakeSignal>();
   std::shared_ptr<runtime::WakeSignal> heartbeat_nudge_ = std::make_shared<runtime::WakeSignal>();
   std::shared_ptr<runtime::WakeSignal> update_nudge_ = std::make_shared<runtime::WakeSignal>();

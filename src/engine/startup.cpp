@@ -1,5 +1,6 @@
 #include "engine/startup.hpp"
 
+#include "credentials/credential_store.hpp"
 #include "db/data_dir.hpp"
 #include "db/device_id.hpp"
 #include "db/housekeeping.hpp"
@@ -43,14 +44,17 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
   PolicyState policy =
       session ? PolicyState::defaults(session->user.id) : PolicyState::defaults();
 
+  auto local_store = std::move(store).value();
+  auto credentials = std::make_shared<credentials::CredentialStore>(local_store, in.keychain);
   auto engine = Engine::create(EngineDeps{
       .data_dir = in.data_dir,
       .screenshots_dir = screenshots,
       .device_id = std::move(device_id).value(),
       .host = in.host,
       .monitor = in.monitor,
-      .store = std::move(store).value(),
+      .store = local_store,
       .scheduler = in.scheduler,
+      .credentials = std::move(credentials),
       .session = std::move(session),
       .policy = std::move(policy),
   });

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "activity/activity_monitor.hpp"
+#include "credentials/secret_backend.hpp"
 #include "engine/engine.hpp"
 #include "engine/host.hpp"
 #include "runtime/scheduler.hpp"
@@ -19,10 +20,12 @@ struct StartupInputs {
   std::shared_ptr<Host> host;
   std::shared_ptr<activity::ActivityMonitor> monitor;
   std::shared_ptr<runtime::Scheduler> scheduler;
+  // The desktop's secret store; none where the desktop has no secret service.
+  std::shared_ptr<credentials::SecretBackend> keychain = nullptr;
   // Runs after the upload loop has started and before the update checker:
   // the app builds its tray and hides the window here. An error text fails
   // start-up.
-  std::function<Status<std::string>(const std::shared_ptr<Engine>&)> before_update_checker;
+  std::function<Status<std::string>(const std::shared_ptr<Engine>&)> before_update_checker = nullptr;
 };
 
 // Creates the data and screenshot directories, opens, migrates and repairs the

@@ -27,7 +27,7 @@ class EngineFixture : public ::testing::Test {
   void start() {
     scheduler = std::make_shared<runtime::VirtualScheduler>(clock);
     monitor = std::make_shared<activity::ActivityMonitor>(clock->wall_ms() / 1000);
-    auto started = engine::start_engine({dir.path(), host, monitor, scheduler, {}});
+    auto started = engine::start_engine({.data_dir = dir.path(), .host = host, .monitor = monitor, .scheduler = scheduler});
     ASSERT_TRUE(started.ok()) << started.error();
     engine = std::move(started).value();
   }

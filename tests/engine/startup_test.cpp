@@ -50,8 +50,10 @@ TEST_F(StartupTest, DataDirectoryWithoutADatabaseFailsStartUpWithSqliteText) {
     f << "this is not a database, just bytes that happen to be here";
   }
   auto sched = std::make_shared<runtime::VirtualScheduler>(clock);
-  auto started = engine::start_engine(
-      {other.path(), host, std::make_shared<activity::ActivityMonitor>(now_s()), sched, {}});
+  auto started = engine::start_engine({.data_dir = other.path(),
+                                       .host = host,
+                                       .monitor = std::make_shared<activity::ActivityMonitor>(now_s()),
+                                       .scheduler = sched});
   ASSERT_FALSE(started.ok());
   EXPECT_NE(started.error().find("file is not a database"), std::string::npos) << started.error();
 }

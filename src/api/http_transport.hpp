@@ -1,0 +1,41 @@
+#pragma once
+// One HTTP exchange over libcurl: a fresh easy handle per request, whole body
+// read into memory. Knows nothing about our API.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace quorvel::api {
+
+struct HttpSettings {
+  std::chrono::milliseconds connect_timeout{10'000};
+  std::chrono::milliseconds overall_timeout{30'000};
+  // A certificate authority bundle (PEM) to verify servers against instead of
+  // the default bundle (the system's certificate directory stays trusted),
+  // e.g. a development server's self-signed certificate.
+  std::optional<std::string> extra_ca_file;
+};
+
+struct HttpRequest {
+  std::string method;
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+  // A secret header value (the bearer token): sent, never logged or echoed.
+  std::optional<std::string> authorization;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+// The transport error's text on failure (connection refused, time-out, TLS...).
+Result<HttpResponse, std::string> perform_http(const HttpRequest& request, const HttpSettings& settings,
+                                               const std::string& user_agent);
+
+}  // namespace quorvel::api
