@@ -1,5 +1,8 @@
 #include "host/simulated_host.hpp"
 
+#include "capture/capture_pipeline.hpp"
+#include "capture/solid_colour_screens.hpp"
+
 namespace quorvel::host {
 
 SimulatedHost::SimulatedHost(std::shared_ptr<runtime::VirtualClock> clock)
@@ -28,19 +31,25 @@ std::optional<std::string> SimulatedHost::capture_problem() const {
 }
 
 Status<engine::CaptureError> SimulatedHost::probe_screen_capture() {
-  std::lock_guard lock(mutex_);
-  if (auto problem = capture_problem()) return Err{capture::classify_capture_failure(*problem, session_kind_)};
-  return ok_unit;
+  std::unique_lock lock(mutex_);
+  std::vector<capture::SolidMonitor> monitors;
+  for (const SimulatedMonitor& m : monitors_) monitors.push_back({m.width, m.height, m.rgb});
+  capture::SolidColourScreens screens(std::move(monitors), capture_failure_);
+  const capture::SessionKind session = session_kind_;
+  lock.unlock();
+  return capture::probe_screens(screens, session);
 }
 
-Result<engine::CaptureOutcome, engine::CaptureFailure> SimulatedHost::capture_screens(bool) {
-  std::lock_guard lock(mutex_);
-  if (auto problem = capture_problem()) {
-    return Err{engine::CaptureFailure{capture::classify_capture_failure(*problem, session_kind_), *problem}};
-  }
-  // Encoding simulated frames needs the capture pipeline, which this build
-  // does not have yet; say so rather than invent images.
-  return Err{engine::CaptureFailure{std::nullopt, "webp encoding failed: pipeline unavailable"}};
+Result<engine::CaptureOutcome, engine::CaptureFailure> SimulatedHost::capture_screens(bool blur) {
+  // The real pipeline on solid-colour frames; the lock is released first, as
+  // encoding takes a while and the rest of the desktop must stay usable.
+  std::unique_lock lock(mutex_);
+  std::vector<capture::SolidMonitor> monitors;
+  for (const SimulatedMonitor& m : monitors_) monitors.push_back({m.width, m.height, m.rgb});
+  capture::SolidColourScreens screens(std::move(monitors), capture_failure_);
+  const capture::SessionKind session = session_kind_;
+  lock.unlock();
+  return capture::capture_screens(screens, blur, session);
 }
 
 engine::ForegroundWindow SimulatedHost::foreground_window() {

@@ -1,0 +1,13 @@
+#pragma once
+#include "capture/rgba_image.hpp"
+
+namespace quorvel::capture {
+
+inline constexpr double kPrivacyBlurSigma = 4.0;
+
+// Blurs a screenshot beyond recognition at a cost that does not grow with the
+// sigma: shrink to an eighth with the triangle filter, Gaussian-blur the small
+// image, enlarge it back to the original size.
+Image privacy_blur(const Image& in);
+
+}  // namespace quorvel::capture

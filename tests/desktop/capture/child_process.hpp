@@ -1,0 +1,54 @@
+#pragma once
+// Helper programs the desktop tests run: X servers, a session bus, xrandr.
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvel::test {
+
+using EnvOverrides = std::vector<std::pair<std::string, std::string>>;
+
+class ChildProcess {
+ public:
+  // Starts argv[0] (searched in PATH) with this process's environment plus
+  // `env`; its standard output is read through read_line. nullptr when it
+  // cannot be started.
+  static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv, const EnvOverrides& env = {});
+  ~ChildProcess();  // terminates it and waits
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The next line of its output, or nullopt when none comes in time.
+  std::optional<std::string> read_line(std::chrono::milliseconds timeout);
+
+ private:
+  ChildProcess(pid_t pid, int out) : pid_(pid), out_(out) {}
+  pid_t pid_;
+  int out_;
+  std::string buffer_;
+};
+
+// Runs a command to its end; its exit status, or -1 when it could not run.
+int run_command(const std::vector<std::string>& argv, const EnvOverrides& env = {});
+
+// Sets or unsets environment variables for a scope and restores them after.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  void set(const std::string& name, const std::string& value);
+  void unset(const std::string& name);
+
+ private:
+  void remember(const std::string& name);
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace quorvel::test

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <webp/decode.h>
+
+#include <filesystem>
+
+#include "capture/capture_pipeline.hpp"
+#include "capture/desktop_capture.hpp"
+#include "capture/portal_screens.hpp"
+#include "child_process.hpp"
+#include "store/store_test_support.hpp"
+
+namespace quorvel::test {
+namespace {
+
+// A Wayland session without an X display, on a private session bus where a
+// stand-in portal may answer.
+class PortalSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bus = ChildProcess::start({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus);
+    auto address = bus->read_line(std::chrono::seconds(10));
+    ASSERT_TRUE(address) << "dbus-daemon did not start";
+    env.set("DBUS_SESSION_BUS_ADDRESS", *address);
+    env.unset("DISPLAY");
+    env.set("WAYLAND_DISPLAY", "wayland-quorvel-test");
+    env.set("XDG_SESSION_TYPE", "wayland");
+  }
+
+  void start_portal(const std::string& mode) {
+    portal = ChildProcess::start({FAKE_PORTAL_PATH, "--mode", mode, "--dir", files.path().string(), "--width", "64",
+                                  "--height", "48", "--rgb", "2080c0"});
+    ASSERT_TRUE(portal);
+    ASSERT_EQ(portal->read_line(std::chrono::seconds(10)), "ready");
+  }
+
+  ScopedEnv env;
+  TempDir files;
+  std::unique_ptr<ChildProcess> bus;
+  std::unique_ptr<ChildProcess> portal;
+};
+
+TEST_F(PortalSession, ScreenshotComesThroughThePortalAsOneMonitor) {
+  start_portal("ok");
+  EXPECT_TRUE(capture::probe_desktop_capture().ok());
+  auto outcome = capture::capture_desktop(false);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().text;
+  ASSERT_EQ(outcome->shots.size(), 1u);
+  const auto& shot = outcome->shots[0];
+  EXPECT_EQ(shot.width, 64u);
+  EXPECT_EQ(shot.height, 48u);
+  int w = 0, h = 0;
+  std::uint8_t* rgba = WebPDecodeRGBA(shot.webp.data(), shot.webp.size(), &w, &h);
+  ASSERT_TRUE(rgba);
+  EXPECT_NEAR(rgba[(24 * 64 + 32) * 4 + 0], 0x20, 8);
+  EXPECT_NEAR(rgba[(24 * 64 + 32) * 4 + 1], 0x80, 8);
+  EXPECT_NEAR(rgba[(24 * 64 + 32) * 4 + 2], 0xc0, 8);
+  WebPFree(rgba);
+  EXPECT_TRUE(outcome->thumbnail_data_url);
+  EXPECT_TRUE(std::filesystem::is_empty(files.path())) << "the portal's files are removed once read";
+}
+
+TEST_F(PortalSession, RefusalsAreClassifiedForWayland) {
+  struct Case {
+    const char* mode;  // "" for no portal on the bus
+    const char* detail_start;
+  };
+  const Case cases[] = {
+      {"deny", "capture failed: the screenshot portal request was denied"},
+      {"", "capture failed: the screenshot portal is unavailable: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    portal.reset();
+    if (*c.mode) start_portal(c.mode);
+    auto outcome = capture::capture_desktop(false);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().text.rfind(c.detail_start, 0), 0u) << outcome.error().text;
+    ASSERT_TRUE(outcome.error().classified);
+    EXPECT_EQ(outcome.error().classified->code, "WAYLAND_RESTRICTED");
+    auto probe = capture::probe_desktop_capture();
+    ASSERT_FALSE(probe.ok());
+    EXPECT_EQ(probe.error().code, "WAYLAND_RESTRICTED");
+    EXPECT_NE(probe.error().message.find(c.detail_start), std::string::npos);
+  }
+}
+
+TEST_F(PortalSession, SilentPortalIsGivenUpAfterTheTimeout) {
+  start_portal("silent");
+  capture::PortalScreens screens(capture::PortalOptions{std::chrono::milliseconds(300)});
+  auto outcome = capture::capture_screens(screens, false, capture::SessionKind::from_environment());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().text, "capture failed: the screenshot portal did not answer within 300 ms");
+}
+
+}  // namespace
+}  // namespace quorvel::test
