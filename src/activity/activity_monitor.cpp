@@ -88,6 +88,12 @@ MonitorStatus ActivityMonitor::status() const {
   return st;
 }
 
+bool ActivityMonitor::mark_started() {
+  if (started_.exchange(true)) return false;
+  available_.store(true);
+  return true;
+}
+
 void ActivityMonitor::fail(std::string text) {
   available_.store(false);
   std::lock_guard lock(error_mutex_);

@@ -41,8 +41,11 @@ class ActivityMonitor {
   void shift_last_input(std::int64_t expected, std::int64_t value);
   MonitorStatus status() const;
 
-  // Claims the right to start the hook thread: true exactly once per monitor.
-  bool mark_started() { return !available_.exchange(true); }
+  // Claims the right to start the hook thread: true exactly once per monitor,
+  // and marks the hook available. A separate flag guards the claim, since
+  // `available` drops back to false when the hook fails and must not let a
+  // later call start a second thread.
+  bool mark_started();
   // The hook failed: unavailable from now on, with the reason text.
   void fail(std::string text);
 
@@ -65,6 +68,7 @@ class ActivityMonitor {
   std::optional<std::string> error_;
   std::atomic<bool> counting_{false};
   std::atomic<bool> available_{false};
+  std::atomic<bool> started_{false};
 };
 
 }  // namespace quorvel::activity
