@@ -1,0 +1,34 @@
+#pragma once
+// Bearer authentication of API requests.
+#include <optional>
+
+#include "accounts.hpp"
+#include "context.hpp"
+#include "sessions.hpp"
+
+namespace httplib {
+struct Request;
+struct Response;
+}
+
+namespace quorvel::devserver {
+
+struct Caller {
+  TokenCheck token;
+  User user;
+  bool suspended = false;
+};
+
+enum class SuspendedCallers { Refuse, Allow };
+
+// The signed-in employee behind the request's bearer token. Otherwise the
+// 401 (no token, unknown, revoked, "TOKEN_EXPIRED") or the 403 for a
+// suspended account has been answered, and the result is nullopt.
+std::optional<Caller> authenticate(Context& ctx, const httplib::Request& req,
+                                   httplib::Response& res,
+                                   SuspendedCallers suspended = SuspendedCallers::Refuse);
+
+// The 403 a suspended account gets; its message contains "suspended".
+void send_suspended(httplib::Response& res);
+
+}  // namespace quorvel::devserver

@@ -1,0 +1,113 @@
+#include "faults.hpp"
+
+#include <chrono>
+
+namespace quorvel::devserver {
+namespace {
+
+bool path_matches(const std::string& pattern, const std::string& path) {
+  if (!pattern.empty() && pattern.back() == '*') {
+    return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  }
+  return pattern == path;
+}
+
+}  // namespace
+
+Result<FaultRule, std::string> fault_from_json(const Json& j) {
+  if (!j.is_object()) return Err{std::string("a fault must be a JSON object")};
+  FaultRule r;
+  if (!j.contains("path") || !j["path"].is_string() || j["path"].get<std::string>().empty()) {
+    return Err{std::string("fault.path must be a non-empty string")};
+  }
+  r.path = j["path"];
+  if (j.contains("method")) {
+    if (!j["method"].is_string()) return Err{std::string("fault.method must be a string")};
+    r.method = j["method"];
+  }
+  if (j.contains("count")) {
+    if (!j["count"].is_number_integer() || j["count"].get<int>() < 1) {
+      return Err{std::string("fault.count must be a positive integer")};
+    }
+    r.remaining = j["count"];
+  }
+  if (j.contains("status")) {
+    if (!j["status"].is_number_integer() || j["status"].get<int>() < 100 ||
+        j["status"].get<int>() > 599) {
+      return Err{std::string("fault.status must be an HTTP status")};
+    }
+    r.status = j["status"].get<int>();
+  }
+  if (j.contains("body")) r.body = j["body"];
+  if (j.contains("delayMs")) {
+    if (!j["delayMs"].is_number_integer() || j["delayMs"].get<std::int64_t>() < 0) {
+      return Err{std::string("fault.delayMs must be a non-negative integer")};
+    }
+    r.delay_ms = j["delayMs"];
+  }
+  if (j.contains("drop")) {
+    if (!j["drop"].is_boolean()) return Err{std::string("fault.drop must be true or false")};
+    r.drop = j["drop"];
+  }
+  if (!r.status && !r.drop && r.delay_ms == 0) {
+    return Err{std::string("a fault needs a status, a delayMs or drop")};
+  }
+  if (r.drop && r.status) return Err{std::string("a dropped connection has no status")};
+  return r;
+}
+
+Json fault_json(const FaultRule& r) {
+  Json j;
+  j["method"] = r.method.empty() ? Json() : Json(r.method);
+  j["path"] = r.path;
+  j["remaining"] = r.remaining;
+  j["status"] = r.status ? Json(*r.status) : Json();
+  j["body"] = r.body;
+  j["delayMs"] = r.delay_ms;
+  j["drop"] = r.drop;
+  return j;
+}
+
+void Faults::add(FaultRule rule) {
+  std::lock_guard lock(mutex_);
+  rules_.push_back(std::move(rule));
+}
+
+void Faults::clear() {
+  std::lock_guard lock(mutex_);
+  rules_.clear();
+}
+
+Json Faults::list() const {
+  std::lock_guard lock(mutex_);
+  Json out = Json::array();
+  for (const auto& r : rules_) out.push_back(fault_json(r));
+  return out;
+}
+
+std::optional<FaultRule> Faults::take(const std::string& method, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  for (auto it = rules_.begin(); it != rules_.end(); ++it) {
+    if (!it->method.empty() && it->method != method) continue;
+    if (!path_matches(it->path, path)) continue;
+    FaultRule hit = *it;
+    if (--it->remaining <= 0) rules_.erase(it);
+    return hit;
+  }
+  return std::nullopt;
+}
+
+void Faults::delay(std::int64_t ms) {
+  std::unique_lock lock(mutex_);
+  stopped_cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopped_; });
+}
+
+void Faults::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  stopped_cv_.notify_all();
+}
+
+}  // namespace quorvel::devserver

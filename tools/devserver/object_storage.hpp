@@ -1,0 +1,27 @@
+#pragma once
+// The object storage behind the upload URLs: files under DIR/objects, one per
+// key, plus a row per object so the interval ingest can ask what arrived.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "store.hpp"
+#include "util/json.hpp"
+
+namespace quorvel::devserver {
+
+class ObjectStorage {
+ public:
+  explicit ObjectStorage(Store& store) : store_(store), root_(store.data_dir() / "objects") {}
+
+  db::StoreResult<Unit> put(const std::string& key, const std::string& bytes,
+                            const std::string& content_type, std::int64_t now_ms);
+  db::StoreResult<bool> exists(db::Connection& conn, const std::string& key) const;
+  db::StoreResult<Json> list();
+
+ private:
+  Store& store_;
+  std::filesystem::path root_;
+};
+
+}  // namespace quorvel::devserver

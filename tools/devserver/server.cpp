@@ -1,0 +1,113 @@
+#include "server.hpp"
+
+#include <httplib.h>
+
+#include "context.hpp"
+#include "faults.hpp"
+#include "object_storage.hpp"
+#include "presign.hpp"
+#include "request_journal.hpp"
+#include "router.hpp"
+#include "routes.hpp"
+#include "scenario.hpp"
+#include "seed.hpp"
+#include "server_log.hpp"
+#include "store.hpp"
+#include "tls.hpp"
+
+namespace quorvel::devserver {
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+// Screenshots are at most 20 MiB; anything much larger is not ours.
+constexpr std::size_t kMaxBody = 32 * 1024 * 1024;
+
+Result<std::unique_ptr<httplib::Server>, std::string> make_listener(const Options& options) {
+  if (!options.tls) return std::make_unique<httplib::Server>();
+  auto identity = make_self_signed_identity();
+  if (!identity) return Err{identity.error()};
+  const auto pem = options.data_dir / "tls-cert.pem";
+  if (auto written = write_certificate_pem(*identity, pem); !written) return Err{written.error()};
+  // The server takes its own references to the certificate and the key.
+  auto server = std::make_unique<httplib::SSLServer>(identity->cert.get(), identity->key.get());
+  if (!server->is_valid()) return Err{std::string("cannot set up TLS with the generated certificate")};
+  logger().info("TLS certificate for 127.0.0.1 and localhost written to {}", pem.string());
+  return std::unique_ptr<httplib::Server>(std::move(server));
+}
+
+void register_routes(Router& router, Context& ctx, bool admin) {
+  add_auth_routes(router, ctx);
+  add_device_link_routes(router, ctx);
+  add_approval_page(router, ctx);
+  add_config_routes(router, ctx);
+  add_start_check_route(router, ctx);
+  add_project_routes(router, ctx);
+  add_telemetry_routes(router, ctx);
+  add_storage_routes(router, ctx);
+  add_note_routes(router, ctx);
+  add_heartbeat_route(router, ctx);
+  add_update_routes(router, ctx);
+  if (admin) add_admin_routes(router, ctx);
+  router.add_fallback();
+}
+
+}  // namespace
+
+DevServer::~DevServer() = default;
+
+Result<std::unique_ptr<DevServer>, std::string> DevServer::create(const Options& options) {
+  std::unique_ptr<DevServer> s(new DevServer());
+  auto store = Store::open(options.data_dir);
+  if (!store) return Err{"cannot open the database in " + options.data_dir.string() + ": " +
+                         store.error().message};
+  s->store_ = std::move(store).value();
+  if (options.seed) {
+    auto seeded = s->store_->with([&](db::Connection& conn) {
+      return seed_demo(conn, options.demo_email, options.demo_password);
+    });
+    if (!seeded) return Err{"cannot seed the demo data: " + seeded.error().message};
+    logger().info("demo data ready; sign in as {} with password {}", options.demo_email,
+                  options.demo_password);
+  }
+
+  auto listener = make_listener(options);
+  if (!listener) return Err{listener.error()};
+  s->http_ = std::move(listener).value();
+  s->http_->set_payload_max_length(kMaxBody);
+  s->http_->set_keep_alive_timeout(2);
+  s->http_->set_read_timeout(10);
+  s->http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    // The path only: upload URLs carry their signature in the query.
+    logger().info("{} {} -> {}", req.method, req.path, res.status);
+  });
+
+  int port = options.port;
+  if (port == 0) {
+    port = s->http_->bind_to_any_port(kHost);
+  } else if (!s->http_->bind_to_port(kHost, port)) {
+    port = -1;
+  }
+  if (port <= 0) return Err{"cannot listen on " + std::string(kHost) + ":" + std::to_string(options.port)};
+  s->url_ = std::string(options.tls ? "https" : "http") + "://" + kHost + ":" + std::to_string(port);
+
+  s->scenario_ = std::make_unique<ScenarioHolder>();
+  s->faults_ = std::make_unique<Faults>();
+  s->journal_ = std::make_unique<RequestJournal>();
+  s->presigner_ = std::make_unique<Presigner>();
+  s->objects_ = std::make_unique<ObjectStorage>(*s->store_);
+  s->ctx_ = std::make_unique<Context>(Context{*s->store_, *s->scenario_, *s->faults_, *s->journal_,
+                                              *s->presigner_, *s->objects_, s->url_});
+  s->router_ = std::make_unique<Router>(*s->http_, *s->faults_, *s->journal_);
+  register_routes(*s->router_, *s->ctx_, options.admin);
+  return s;
+}
+
+bool DevServer::run() { return http_->listen_after_bind(); }
+
+void DevServer::stop() {
+  // Delayed answers end early so the workers can be joined quickly.
+  faults_->stop();
+  http_->stop();
+}
+
+}  // namespace quorvel::devserver

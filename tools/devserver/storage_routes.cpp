@@ -1,0 +1,78 @@
+// The object storage side of pre-signed uploads. It answers the way S3 does
+// (XML error documents), since that is what the agent meets in production.
+#include <httplib.h>
+
+#include "crypto.hpp"
+#include "object_storage.hpp"
+#include "presign.hpp"
+#include "routes.hpp"
+#include "server_clock.hpp"
+#include "server_log.hpp"
+
+namespace quorvel::devserver {
+namespace {
+
+void storage_error(httplib::Response& res, int status, const std::string& code,
+                   const std::string& message) {
+  res.status = status;
+  res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + code +
+                      "</Code><Message>" + message + "</Message></Error>",
+                  "application/xml");
+}
+
+bool safe_key(const std::string& key) {
+  return !key.empty() && key.front() != '/' && key.find("..") == std::string::npos &&
+         key.find('\\') == std::string::npos;
+}
+
+void put_object(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  const std::string key = req.matches[1];
+  if (!safe_key(key)) return storage_error(res, 400, "InvalidURI", "The object key is not valid.");
+
+  UploadGrant grant;
+  switch (ctx.presigner.verify(key, req.params, now_ms() / 1000, grant)) {
+    case GrantCheck::Missing:
+      return storage_error(res, 403, "AccessDenied",
+                           "Query-string authentication requires the expiry, size, screenshot "
+                           "and signature parameters.");
+    case GrantCheck::BadSignature:
+      return storage_error(res, 403, "SignatureDoesNotMatch",
+                           "The request signature we calculated does not match the signature "
+                           "you provided.");
+    case GrantCheck::Expired:
+      return storage_error(res, 403, "AccessDenied", "Request has expired");
+    case GrantCheck::Valid:
+      break;
+  }
+  // The content type and the screenshot header are part of what was signed.
+  if (req.get_header_value("Content-Type") != grant.content_type) {
+    return storage_error(res, 403, "SignatureDoesNotMatch",
+                         "The Content-Type header does not match the signed upload (" +
+                             grant.content_type + ").");
+  }
+  if (req.get_header_value("x-amz-meta-screenshot-id") != grant.screenshot_id) {
+    return storage_error(res, 403, "SignatureDoesNotMatch",
+                         "The x-amz-meta-screenshot-id header does not match the signed upload.");
+  }
+  if (static_cast<std::int64_t>(req.body.size()) != grant.size_bytes) {
+    return storage_error(res, 400, "IncompleteBody",
+                         "The body has " + std::to_string(req.body.size()) +
+                             " bytes; the upload was signed for " +
+                             std::to_string(grant.size_bytes) + ".");
+  }
+  auto stored = ctx.objects.put(key, req.body, grant.content_type, now_ms());
+  if (!stored) {
+    logger().error("storing object {} failed: {}", key, stored.error().message);
+    return storage_error(res, 500, "InternalError", "We encountered an internal error.");
+  }
+  res.status = 200;
+  res.set_header("ETag", "\"" + sha256_hex(req.body).substr(0, 32) + "\"");
+}
+
+}  // namespace
+
+void add_storage_routes(Router& router, Context& ctx) {
+  router.put(R"(/storage/(.+))", [&ctx](const auto& req, auto& res) { put_object(ctx, req, res); });
+}
+
+}  // namespace quorvel::devserver
