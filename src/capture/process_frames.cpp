@@ -13,7 +13,7 @@ Result<engine::CaptureOutcome, std::string> encode_shots(std::vector<RgbaImage> 
   outcome.shots.reserve(frames.size());
   for (std::size_t i = 0; i < frames.size(); ++i) {
     // The blurred image stands for the capture from here on, the hash included.
-    if (blur) frames[i] = privacy_blur(frames[i]);
+    if (blur) frames[i] = privacy_blur(std::move(frames[i]));
     const RgbaImage& image = frames[i];
 
     auto full = encode_webp(image, kShotWidthLimit, kShotQuality);
