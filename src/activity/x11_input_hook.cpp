@@ -83,11 +83,9 @@ void install_error_handlers() {
   });
 }
 
-std::int64_t wall_seconds() noexcept {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec);
-}
+// time() reads the kernel's wall-clock seconds without a system call; a full
+// clock_gettime(CLOCK_REALTIME) costs many times more per event.
+std::int64_t wall_seconds() noexcept { return static_cast<std::int64_t>(time(nullptr)); }
 
 }  // namespace
 
