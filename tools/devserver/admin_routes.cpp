@@ -59,7 +59,8 @@ Result<PolicyPatch, std::string> take_policy_patch(Json& body) {
     body.erase("policy");
   }
   if (body.contains("policyVersion")) {
-    if (!body["policyVersion"].is_string()) return Err{std::string("policyVersion must be a string")};
+    if (!body["policyVersion"].is_string())
+      return Err{std::string("policyVersion must be a string")};
     p.version = body["policyVersion"].get<std::string>();
     body.erase("policyVersion");
   }
@@ -72,7 +73,8 @@ Result<PolicyPatch, std::string> take_policy_patch(Json& body) {
   }
   if (body.contains("minAgentVersion")) {
     const Json& v = body["minAgentVersion"];
-    if (!v.is_null() && !v.is_string()) return Err{std::string("minAgentVersion must be a string or null")};
+    if (!v.is_null() && !v.is_string())
+      return Err{std::string("minAgentVersion must be a string or null")};
     p.min_agent_version = v.is_null() ? std::optional<std::string>{} : v.get<std::string>();
     body.erase("minAgentVersion");
   }
@@ -135,7 +137,8 @@ void set_scenario(Context& ctx, const httplib::Request& req, httplib::Response& 
     return bad_request(res, checked.error());
   }
   if (policy->any()) {
-    auto saved = ctx.store.with([&](db::Connection& conn) { return apply_policy_patch(conn, *policy); });
+    auto saved =
+        ctx.store.with([&](db::Connection& conn) { return apply_policy_patch(conn, *policy); });
     if (!saved) return send_store_error(res, saved.error());
   }
   auto applied = ctx.scenario.update([&](Scenario& s) { return apply_scenario_patch(s, *body); });
@@ -202,15 +205,17 @@ void decide(Context& ctx, const httplib::Request& req, httplib::Response& res, D
     case DecisionResult::Done:
       break;
   }
-  send_json(res, 200, Json{{"userCode", code},
-                           {"status", decision == Decision::Approve ? "APPROVED" : "DENIED"}});
+  send_json(
+      res, 200,
+      Json{{"userCode", code}, {"status", decision == Decision::Approve ? "APPROVED" : "DENIED"}});
 }
 
 void create_employee(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   auto body = admin_body(req, res);
   if (!body) return;
   for (const char* name : {"email", "password"}) {
-    if (!body->contains(name) || !(*body)[name].is_string() || (*body)[name].get<std::string>().empty()) {
+    if (!body->contains(name) || !(*body)[name].is_string() ||
+        (*body)[name].get<std::string>().empty()) {
       return bad_request(res, std::string(name) + " must be a non-empty string");
     }
   }
@@ -274,75 +279,117 @@ void set_release(Context& ctx, const httplib::Request& req, httplib::Response& r
 
 void add_admin_routes(Router& router, Context& ctx) {
   const auto no = Observed::No;
-  router.get("/__admin/scenario", [&ctx](const auto&, auto& res) { get_scenario(ctx, res); }, no);
-  router.post("/__admin/scenario",
-              [&ctx](const auto& req, auto& res) { set_scenario(ctx, req, res); }, no);
-  router.post("/__admin/reset", [&ctx](const auto&, auto& res) {
-    ctx.scenario.update([](Scenario& s) { s = Scenario{}; });
-    ctx.faults.clear();
-    ctx.journal.clear();
-    send_json(res, 200, Json{{"reset", true}});
-  }, no);
+  router.get(
+      "/__admin/scenario", [&ctx](const auto&, auto& res) { get_scenario(ctx, res); }, no);
+  router.post(
+      "/__admin/scenario", [&ctx](const auto& req, auto& res) { set_scenario(ctx, req, res); }, no);
+  router.post(
+      "/__admin/reset",
+      [&ctx](const auto&, auto& res) {
+        ctx.scenario.update([](Scenario& s) { s = Scenario{}; });
+        ctx.faults.clear();
+        ctx.journal.clear();
+        send_json(res, 200, Json{{"reset", true}});
+      },
+      no);
 
-  router.get("/__admin/faults", [&ctx](const auto&, auto& res) {
-    send_json(res, 200, Json{{"faults", ctx.faults.list()}});
-  }, no);
-  router.post("/__admin/faults", [&ctx](const auto& req, auto& res) { add_fault(ctx, req, res); }, no);
-  router.del("/__admin/faults", [&ctx](const auto&, auto& res) {
-    ctx.faults.clear();
-    res.status = 204;
-  }, no);
+  router.get(
+      "/__admin/faults",
+      [&ctx](const auto&, auto& res) {
+        send_json(res, 200, Json{{"faults", ctx.faults.list()}});
+      },
+      no);
+  router.post(
+      "/__admin/faults", [&ctx](const auto& req, auto& res) { add_fault(ctx, req, res); }, no);
+  router.del(
+      "/__admin/faults",
+      [&ctx](const auto&, auto& res) {
+        ctx.faults.clear();
+        res.status = 204;
+      },
+      no);
 
-  router.get("/__admin/requests", [&ctx](const auto&, auto& res) {
-    send_json(res, 200, Json{{"requests", ctx.journal.list()}});
-  }, no);
-  router.del("/__admin/requests", [&ctx](const auto&, auto& res) {
-    ctx.journal.clear();
-    res.status = 204;
-  }, no);
+  router.get(
+      "/__admin/requests",
+      [&ctx](const auto&, auto& res) {
+        send_json(res, 200, Json{{"requests", ctx.journal.list()}});
+      },
+      no);
+  router.del(
+      "/__admin/requests",
+      [&ctx](const auto&, auto& res) {
+        ctx.journal.clear();
+        res.status = 204;
+      },
+      no);
 
-  router.post("/__admin/tokens/expire", [&ctx](const auto&, auto& res) {
-    auto n = ctx.store.with([](db::Connection& conn) { return expire_all_access_tokens(conn, now_ms()); });
-    if (!n) return send_store_error(res, n.error());
-    send_json(res, 200, Json{{"expired", *n}});
-  }, no);
+  router.post(
+      "/__admin/tokens/expire",
+      [&ctx](const auto&, auto& res) {
+        auto n = ctx.store.with(
+            [](db::Connection& conn) { return expire_all_access_tokens(conn, now_ms()); });
+        if (!n) return send_store_error(res, n.error());
+        send_json(res, 200, Json{{"expired", *n}});
+      },
+      no);
 
-  router.post("/__admin/device-codes/approve",
-              [&ctx](const auto& req, auto& res) { decide(ctx, req, res, Decision::Approve); }, no);
-  router.post("/__admin/device-codes/deny",
-              [&ctx](const auto& req, auto& res) { decide(ctx, req, res, Decision::Deny); }, no);
+  router.post(
+      "/__admin/device-codes/approve",
+      [&ctx](const auto& req, auto& res) { decide(ctx, req, res, Decision::Approve); }, no);
+  router.post(
+      "/__admin/device-codes/deny",
+      [&ctx](const auto& req, auto& res) { decide(ctx, req, res, Decision::Deny); }, no);
 
-  router.post("/__admin/users", [&ctx](const auto& req, auto& res) { create_employee(ctx, req, res); }, no);
+  router.post(
+      "/__admin/users", [&ctx](const auto& req, auto& res) { create_employee(ctx, req, res); }, no);
   router.post(R"(/__admin/notes/([^/]+)/delete)",
               [&ctx](const auto& req, auto& res) { delete_note(ctx, req, res); }, no);
 
-  router.get("/__admin/intervals", [&ctx](const auto&, auto& res) {
-    list_bodies(ctx, res,
-                "SELECT id, body_json, 0 FROM intervals ORDER BY received_at_ms, rowid", "intervals");
-  }, no);
-  router.get("/__admin/notes", [&ctx](const auto&, auto& res) {
-    list_bodies(ctx, res, "SELECT id, body_json, deleted FROM notes ORDER BY updated_at_ms, rowid",
-                "notes");
-  }, no);
-  router.get("/__admin/objects", [&ctx](const auto&, auto& res) {
-    auto list = ctx.objects.list();
-    if (!list) return send_store_error(res, list.error());
-    send_json(res, 200, Json{{"objects", *list}});
-  }, no);
+  router.get(
+      "/__admin/intervals",
+      [&ctx](const auto&, auto& res) {
+        list_bodies(ctx, res,
+                    "SELECT id, body_json, 0 FROM intervals ORDER BY received_at_ms, rowid",
+                    "intervals");
+      },
+      no);
+  router.get(
+      "/__admin/notes",
+      [&ctx](const auto&, auto& res) {
+        list_bodies(ctx, res,
+                    "SELECT id, body_json, deleted FROM notes ORDER BY updated_at_ms, rowid",
+                    "notes");
+      },
+      no);
+  router.get(
+      "/__admin/objects",
+      [&ctx](const auto&, auto& res) {
+        auto list = ctx.objects.list();
+        if (!list) return send_store_error(res, list.error());
+        send_json(res, 200, Json{{"objects", *list}});
+      },
+      no);
 
-  router.post("/__admin/release", [&ctx](const auto& req, auto& res) { set_release(ctx, req, res); }, no);
-  router.del("/__admin/release", [&ctx](const auto&, auto& res) {
-    ctx.scenario.update([](Scenario& s) {
-      s.release.reset();
-      s.release_artifact.reset();
-    });
-    res.status = 204;
-  }, no);
-  router.put("/__admin/release/artifact", [&ctx](const auto& req, auto& res) {
-    auto bytes = std::make_shared<const std::string>(req.body);
-    ctx.scenario.update([&](Scenario& s) { s.release_artifact = bytes; });
-    send_json(res, 200, Json{{"sizeBytes", req.body.size()}});
-  }, no);
+  router.post(
+      "/__admin/release", [&ctx](const auto& req, auto& res) { set_release(ctx, req, res); }, no);
+  router.del(
+      "/__admin/release",
+      [&ctx](const auto&, auto& res) {
+        ctx.scenario.update([](Scenario& s) {
+          s.release.reset();
+          s.release_artifact.reset();
+        });
+        res.status = 204;
+      },
+      no);
+  router.put(
+      "/__admin/release/artifact",
+      [&ctx](const auto& req, auto& res) {
+        auto bytes = std::make_shared<const std::string>(req.body);
+        ctx.scenario.update([&](Scenario& s) { s.release_artifact = bytes; });
+        send_json(res, 200, Json{{"sizeBytes", req.body.size()}});
+      },
+      no);
 }
 
 }  // namespace quorvel::devserver

@@ -18,12 +18,23 @@ std::string escape_html(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -79,8 +90,9 @@ void decide(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   const std::string password = req.get_param_value("password");
   const std::string choice = req.get_param_value("decision");
   if (choice != "approve" && choice != "decline") {
-    return answer(res, 400,
-                  page("Sign in to Quorvel", "<p>Choose Approve or Decline.</p>", form(code, email)));
+    return answer(
+        res, 400,
+        page("Sign in to Quorvel", "<p>Choose Approve or Decline.</p>", form(code, email)));
   }
   const bool suspended = ctx.scenario.get().suspended;
   struct Outcome {
@@ -92,8 +104,8 @@ void decide(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     if (!user) return Err{std::move(user).error()};
     Outcome o{*user, DecisionResult::Unknown};
     if (!o.user || suspended) return o;
-    auto result = decide_user_code(conn, code, choice == "approve" ? Decision::Approve : Decision::Deny,
-                                   o.user->id, now_ms());
+    auto result = decide_user_code(
+        conn, code, choice == "approve" ? Decision::Approve : Decision::Deny, o.user->id, now_ms());
     if (!result) return Err{std::move(result).error()};
     o.result = *result;
     return o;
@@ -138,8 +150,9 @@ void decide(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                          "<p>This code has expired. Start the sign-in again in Quorvel.</p>", ""));
     case DecisionResult::AlreadyDecided:
       return answer(res, 409,
-                    page("Code already used", "<p>This code has already been confirmed or "
-                                              "declined.</p>",
+                    page("Code already used",
+                         "<p>This code has already been confirmed or "
+                         "declined.</p>",
                          ""));
   }
 }

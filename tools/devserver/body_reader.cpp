@@ -86,8 +86,7 @@ std::optional<std::string> BodyReader::optional_text(const char* name) {
 std::int64_t BodyReader::integer(const char* name) {
   const Json* v = member(name, true);
   if (v == nullptr) return 0;
-  if (!v->is_number_integer() ||
-      (v->is_number_unsigned() && v->get<std::uint64_t>() > INT64_MAX)) {
+  if (!v->is_number_integer() || (v->is_number_unsigned() && v->get<std::uint64_t>() > INT64_MAX)) {
     fail(path(name), "must be an integer");
     return 0;
   }

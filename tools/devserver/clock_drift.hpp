@@ -16,10 +16,9 @@ struct ClockDrift {
 
 inline ClockDrift clock_drift(std::int64_t client_ms, std::int64_t server_ms,
                               std::optional<std::int64_t> forced_seconds) {
-  const std::int64_t s =
-      forced_seconds ? *forced_seconds
-                     : static_cast<std::int64_t>(std::llround(
-                           static_cast<double>(client_ms - server_ms) / 1000.0));
+  const std::int64_t s = forced_seconds ? *forced_seconds
+                                        : static_cast<std::int64_t>(std::llround(
+                                              static_cast<double>(client_ms - server_ms) / 1000.0));
   return {s, s > kDriftFlagSeconds || s < -kDriftFlagSeconds};
 }
 

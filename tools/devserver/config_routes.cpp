@@ -76,8 +76,7 @@ void acknowledge(Context& ctx, const httplib::Request& req, httplib::Response& r
   if (!outcome) return send_store_error(res, outcome.error());
   if (outcome->conflict) {
     Json details;
-    details["currentVersion"] =
-        outcome->view.policy ? Json(outcome->view.policy->version) : Json();
+    details["currentVersion"] = outcome->view.policy ? Json(outcome->view.policy->version) : Json();
     return send_error(res, 409, "POLICY_VERSION_CONFLICT",
                       "The policy has changed since it was shown. Review the current version.",
                       details);

@@ -78,8 +78,8 @@ db::StoreResult<PollResult> poll_device_code(db::Connection& conn, const std::st
   out.interval_s = interval_s;
   const auto last_poll = r.optional_int64_at(3);
 
-  auto touched = conn.execute("UPDATE device_codes SET last_poll_ms = ?2 WHERE device_code_hash = ?1",
-                              hash, now_ms);
+  auto touched = conn.execute(
+      "UPDATE device_codes SET last_poll_ms = ?2 WHERE device_code_hash = ?1", hash, now_ms);
   if (!touched) return Err{std::move(touched).error()};
 
   if (status == "USED") {
@@ -87,8 +87,8 @@ db::StoreResult<PollResult> poll_device_code(db::Connection& conn, const std::st
   } else if (status == "DENIED") {
     out.state = PollState::Denied;
   } else if (status == "APPROVED") {
-    auto used = conn.execute(
-        "UPDATE device_codes SET status = 'USED' WHERE device_code_hash = ?1", hash);
+    auto used =
+        conn.execute("UPDATE device_codes SET status = 'USED' WHERE device_code_hash = ?1", hash);
     if (!used) return Err{std::move(used).error()};
     out.state = PollState::Approved;
     out.user_id = r.text_at(4).value_or("");
@@ -113,8 +113,8 @@ db::StoreResult<DecisionResult> decide_user_code(db::Connection& conn, const std
                                                  std::int64_t now_ms) {
   const auto code = normalize_user_code(user_code);
   if (!code) return DecisionResult::Unknown;
-  auto row = conn.query_row("SELECT status, expires_at_ms FROM device_codes WHERE user_code = ?1",
-                            *code);
+  auto row =
+      conn.query_row("SELECT status, expires_at_ms FROM device_codes WHERE user_code = ?1", *code);
   if (!row) return Err{std::move(row).error()};
   if (!*row) return DecisionResult::Unknown;
   if ((*row)->text_at(0).value_or("") != "PENDING") return DecisionResult::AlreadyDecided;

@@ -24,7 +24,7 @@ enum class PollState { Unknown, Pending, SlowDown, Denied, Expired, Used, Approv
 
 struct PollResult {
   PollState state = PollState::Unknown;
-  std::string user_id;           // Approved: who approved
+  std::string user_id;              // Approved: who approved
   DeviceRegistration registration;  // Approved: what the agent registered
   std::int64_t interval_s = 0;      // the polling interval from now on
 };

@@ -67,8 +67,8 @@ void token(Context& ctx, const httplib::Request& req, httplib::Response& res) {
       auto user = find_user_by_id(conn, o.poll.user_id);
       if (!user) return Err{std::move(user).error()};
       if (*user) {
-        auto issued = issue_device_session(conn, **user, false, o.poll.registration,
-                                           scenario.lifetimes, now);
+        auto issued =
+            issue_device_session(conn, **user, false, o.poll.registration, scenario.lifetimes, now);
         if (!issued) return Err{std::move(issued).error()};
         o.tokens = *issued;
       }

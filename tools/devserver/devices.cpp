@@ -40,8 +40,8 @@ db::StoreResult<Json> issue_device_session(db::Connection& conn, const User& use
       util::new_uuid_v4(), user.id, reg.device_id, reg.device_name, reg.platform, reg.os_version,
       reg.agent_version, now_ms);
   if (!upsert) return Err{std::move(upsert).error()};
-  auto row = conn.query_row("SELECT id FROM devices WHERE user_id = ?1 AND device_id = ?2",
-                            user.id, reg.device_id);
+  auto row = conn.query_row("SELECT id FROM devices WHERE user_id = ?1 AND device_id = ?2", user.id,
+                            reg.device_id);
   if (!row) return Err{std::move(row).error()};
   if (!*row) return Err{db::StoreError{"device row vanished after upsert"}};
   const std::string row_id = (*row)->text_at(0).value_or("");

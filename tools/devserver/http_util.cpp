@@ -11,8 +11,8 @@ void send_json(httplib::Response& res, int status, const Json& body) {
   res.set_content(body.dump(), "application/json");
 }
 
-void send_error(httplib::Response& res, int status, std::string_view code,
-                std::string_view message, Json details) {
+void send_error(httplib::Response& res, int status, std::string_view code, std::string_view message,
+                Json details) {
   Json error;
   error["code"] = code;
   error["message"] = message;

@@ -11,13 +11,13 @@
 namespace httplib {
 struct Request;
 struct Response;
-}
+}  // namespace httplib
 
 namespace quorvel::devserver {
 
 void send_json(httplib::Response& res, int status, const Json& body);
-void send_error(httplib::Response& res, int status, std::string_view code,
-                std::string_view message, Json details = nullptr);
+void send_error(httplib::Response& res, int status, std::string_view code, std::string_view message,
+                Json details = nullptr);
 // A failure of our own database: logged, answered as 500 "INTERNAL".
 void send_store_error(httplib::Response& res, const db::StoreError& error);
 

@@ -12,7 +12,8 @@ void read_usage_list(BodyReader& body, const Json& list, const std::string& name
   for (std::size_t i = 0; i < list.size(); ++i) {
     BodyReader e = body.element(list[i], name + "[" + std::to_string(i) + "]");
     e.text("appName");
-    if (e.integer("seconds") < 0) e.fail(name + "[" + std::to_string(i) + "].seconds", "must not be negative");
+    if (e.integer("seconds") < 0)
+      e.fail(name + "[" + std::to_string(i) + "].seconds", "must not be negative");
     e.integer("sessions");
     e.optional_text("windowTitle");
   }
@@ -51,7 +52,8 @@ IntervalUpload read_interval(BodyReader& body) {
     BodyReader s = body.element(shots[i], at);
     ScreenshotRef ref;
     ref.screenshot_id = s.text("screenshotId");
-    if (body.ok() && !util::is_uuid(ref.screenshot_id)) s.fail(at + ".screenshotId", "must be a UUID");
+    if (body.ok() && !util::is_uuid(ref.screenshot_id))
+      s.fail(at + ".screenshotId", "must be a UUID");
     s.time("capturedAt");
     ref.object_key = s.text("s3ObjectKey");
     if (s.integer("monitorIndex") < 0) s.fail(at + ".monitorIndex", "must not be negative");

@@ -12,7 +12,9 @@ db::StoreResult<Unit> ObjectStorage::put(const std::string& key, const std::stri
   const std::filesystem::path file = root_ / key;
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return Err{db::StoreError{"cannot create " + file.parent_path().string() + ": " + ec.message()}};
+  if (ec)
+    return Err{
+        db::StoreError{"cannot create " + file.parent_path().string() + ": " + ec.message()}};
   // Written beside the target and renamed, so a reader never sees half an object.
   const std::filesystem::path partial = file.string() + ".partial";
   {

@@ -15,9 +15,9 @@ Json default_agent_policy() {
   p["appTracking"] = "APPS";
   p["captureWindowTitles"] = true;
   p["requireTask"] = false;
-  p["privateApps"] = Json::array({"1Password", "Bitwarden", "Dashlane", "Enpass", "KeePass",
-                                  "KeePassXC", "Keychain Access", "LastPass",
-                                  "title:*online banking*", "title:*netbanking*"});
+  p["privateApps"] =
+      Json::array({"1Password", "Bitwarden", "Dashlane", "Enpass", "KeePass", "KeePassXC",
+                   "Keychain Access", "LastPass", "title:*online banking*", "title:*netbanking*"});
   p["dailyLimitSeconds"] = nullptr;
   p["weeklyLimitSeconds"] = nullptr;
   p["siteDetail"] = "DOMAIN";

@@ -3,9 +3,8 @@
 namespace quorvel::devserver {
 
 db::StoreResult<Unit> record_presence(db::Connection& conn, const std::string& user_id,
-                                      const std::string& device_key,
-                                      const std::string& device_name, bool tracking,
-                                      std::int64_t now_ms) {
+                                      const std::string& device_key, const std::string& device_name,
+                                      bool tracking, std::int64_t now_ms) {
   // A run goes on while heartbeats keep saying "tracking" in time; otherwise
   // this heartbeat starts a new one.
   auto done = conn.execute(

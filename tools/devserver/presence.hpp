@@ -19,9 +19,8 @@ struct OtherDevice {
 };
 
 db::StoreResult<Unit> record_presence(db::Connection& conn, const std::string& user_id,
-                                      const std::string& device_key,
-                                      const std::string& device_name, bool tracking,
-                                      std::int64_t now_ms);
+                                      const std::string& device_key, const std::string& device_name,
+                                      bool tracking, std::int64_t now_ms);
 
 // The most recently seen other device of the employee that is tracking.
 db::StoreResult<std::optional<OtherDevice>> tracking_elsewhere(db::Connection& conn,

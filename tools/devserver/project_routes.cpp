@@ -64,7 +64,8 @@ void add_task(Context& ctx, const httplib::Request& req, httplib::Response& res)
   const std::string name = trim(body.text("name"));
   if (!body.ok()) return body.send(res);
   if (name.empty()) {
-    return send_error(res, 422, "VALIDATION_ERROR", "Give the task a name.", Json{{"field", "name"}});
+    return send_error(res, 422, "VALIDATION_ERROR", "Give the task a name.",
+                      Json{{"field", "name"}});
   }
   if (name.size() > kMaxTaskName) {
     return send_error(res, 422, "VALIDATION_ERROR", "A task name can have at most 200 characters.",

@@ -76,7 +76,8 @@ db::StoreResult<Json> create_task(db::Connection& conn, const std::string& proje
                                   const std::string& name, std::int64_t now_ms) {
   const std::string id = util::new_uuid_v4();
   auto done = conn.execute(
-      "INSERT INTO tasks (id, project_id, name, status, created_at) VALUES (?1, ?2, ?3, 'OPEN', ?4)",
+      "INSERT INTO tasks (id, project_id, name, status, created_at) VALUES (?1, ?2, ?3, 'OPEN', "
+      "?4)",
       id, project_id, name, now_ms);
   if (!done) return Err{std::move(done).error()};
   return task_json(id, project_id, name, "OPEN");

@@ -49,10 +49,18 @@ Handler Router::wrap(Handler h, Observed o) {
   };
 }
 
-void Router::get(const std::string& p, Handler h, Observed o) { server_.Get(p, wrap(std::move(h), o)); }
-void Router::post(const std::string& p, Handler h, Observed o) { server_.Post(p, wrap(std::move(h), o)); }
-void Router::put(const std::string& p, Handler h, Observed o) { server_.Put(p, wrap(std::move(h), o)); }
-void Router::del(const std::string& p, Handler h, Observed o) { server_.Delete(p, wrap(std::move(h), o)); }
+void Router::get(const std::string& p, Handler h, Observed o) {
+  server_.Get(p, wrap(std::move(h), o));
+}
+void Router::post(const std::string& p, Handler h, Observed o) {
+  server_.Post(p, wrap(std::move(h), o));
+}
+void Router::put(const std::string& p, Handler h, Observed o) {
+  server_.Put(p, wrap(std::move(h), o));
+}
+void Router::del(const std::string& p, Handler h, Observed o) {
+  server_.Delete(p, wrap(std::move(h), o));
+}
 
 void Router::add_fallback() {
   auto not_found = [](const httplib::Request&, httplib::Response& res) {

@@ -11,11 +11,11 @@ void add_approval_page(Router& router, Context& ctx);       // the browser page 
 void add_config_routes(Router& router, Context& ctx);       // policy and acknowledgement
 void add_start_check_route(Router& router, Context& ctx);
 void add_project_routes(Router& router, Context& ctx);
-void add_telemetry_routes(Router& router, Context& ctx);    // presigned URLs, intervals
-void add_storage_routes(Router& router, Context& ctx);      // the PUT behind upload URLs
+void add_telemetry_routes(Router& router, Context& ctx);  // presigned URLs, intervals
+void add_storage_routes(Router& router, Context& ctx);    // the PUT behind upload URLs
 void add_note_routes(Router& router, Context& ctx);
 void add_heartbeat_route(Router& router, Context& ctx);
-void add_update_routes(Router& router, Context& ctx);       // releases and their downloads
-void add_admin_routes(Router& router, Context& ctx);        // only with --admin
+void add_update_routes(Router& router, Context& ctx);  // releases and their downloads
+void add_admin_routes(Router& router, Context& ctx);   // only with --admin
 
 }  // namespace quorvel::devserver

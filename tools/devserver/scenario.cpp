@@ -24,20 +24,22 @@ Result<std::optional<std::string>, Error> optional_text(const Json& j, const cha
 Result<LimitScenario, Error> limit_from_json(const Json& j) {
   if (!j.is_object()) return Err{Error("limit must be an object or null")};
   LimitScenario l;
-  if (!j.contains("kind") || !j["kind"].is_string()) return Err{Error("limit.kind must be a string")};
+  if (!j.contains("kind") || !j["kind"].is_string())
+    return Err{Error("limit.kind must be a string")};
   l.kind = j["kind"];
   if (!j.contains("limitSeconds") || !j["limitSeconds"].is_number_integer()) {
     return Err{Error("limit.limitSeconds must be an integer")};
   }
   l.limit_seconds = j["limitSeconds"];
   if (j.contains("usedSeconds")) {
-    if (!j["usedSeconds"].is_number_integer()) return Err{Error("limit.usedSeconds must be an integer")};
+    if (!j["usedSeconds"].is_number_integer())
+      return Err{Error("limit.usedSeconds must be an integer")};
     l.used_seconds = j["usedSeconds"];
   }
   for (const char* name : {"windowStart", "windowEnd"}) {
     if (!j.contains(name) || j[name].is_null()) continue;
-    const auto ms = j[name].is_string() ? util::parse_rfc3339_ms(j[name].get<std::string>())
-                                        : std::nullopt;
+    const auto ms =
+        j[name].is_string() ? util::parse_rfc3339_ms(j[name].get<std::string>()) : std::nullopt;
     if (!ms) return Err{"limit." + std::string(name) + " must be an RFC 3339 time"};
     (std::string_view(name) == "windowStart" ? l.window_start_ms : l.window_end_ms) = *ms;
   }
@@ -163,11 +165,10 @@ Json scenario_json(const Scenario& s) {
   for (const auto& b : s.budget_stops) {
     j["budgetStops"].push_back({{"projectId", b.project_id}, {"budgetId", b.budget_id}});
   }
-  j["trackingElsewhere"] =
-      s.tracking_elsewhere
-          ? Json{{"deviceName", s.tracking_elsewhere->device_name},
-                 {"since", s.tracking_elsewhere->since}}
-          : Json();
+  j["trackingElsewhere"] = s.tracking_elsewhere
+                               ? Json{{"deviceName", s.tracking_elsewhere->device_name},
+                                      {"since", s.tracking_elsewhere->since}}
+                               : Json();
   j["clockDriftSeconds"] = s.clock_drift_seconds ? Json(*s.clock_drift_seconds) : Json();
   j["release"] = s.release ? release_admin_json(*s.release) : Json();
   return j;
@@ -187,7 +188,8 @@ Result<Unit, std::string> apply_scenario_patch(Scenario& s, const Json& patch) {
 Result<Release, std::string> release_from_json(const Json& j) {
   if (!j.is_object()) return Err{std::string("the release must be a JSON object")};
   Release r;
-  if (!j.contains("version") || !j["version"].is_string() || j["version"].get<std::string>().empty()) {
+  if (!j.contains("version") || !j["version"].is_string() ||
+      j["version"].get<std::string>().empty()) {
     return Err{std::string("release.version must be a non-empty string")};
   }
   r.version = j["version"];

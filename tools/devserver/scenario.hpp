@@ -46,10 +46,10 @@ struct Release {
 };
 
 struct Scenario {
-  bool device_sessions = true;   // false: device registration answers 404
-  bool browser_sign_in = true;   // false: the device-code endpoints answer 404
-  bool policy_endpoint = true;   // false: the policy endpoints answer 404
-  bool suspended = false;        // every employee's account is suspended
+  bool device_sessions = true;  // false: device registration answers 404
+  bool browser_sign_in = true;  // false: the device-code endpoints answer 404
+  bool policy_endpoint = true;  // false: the policy endpoints answer 404
+  bool suspended = false;       // every employee's account is suspended
   TokenLifetimes lifetimes;
   std::int64_t presign_ttl_seconds = 900;
   std::int64_t device_code_expires_in = 600;

@@ -126,8 +126,9 @@ CREATE TABLE IF NOT EXISTS device_presence (
 }  // namespace
 
 db::StoreResult<Unit> apply_schema(db::Connection& conn) {
-  auto pragmas = conn.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; "
-                           "PRAGMA busy_timeout = 5000;");
+  auto pragmas = conn.exec(
+      "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; "
+      "PRAGMA busy_timeout = 5000;");
   if (!pragmas) return pragmas;
   return conn.exec(kSchema);
 }

@@ -36,8 +36,8 @@ constexpr SeedTask kTasks[] = {
      "Landing page copy", "IN_PROGRESS"},
     {"7b2f4c63-9d5e-4a2b-8c3f-4e0d6b1a2f23", "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11",
      "Accessibility audit", "DONE"},
-    {"7b2f4c63-9d5e-4a2b-8c3f-4e0d6b1a2f24", "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e12",
-     "Login screen", "OPEN"},
+    {"7b2f4c63-9d5e-4a2b-8c3f-4e0d6b1a2f24", "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e12", "Login screen",
+     "OPEN"},
     {"7b2f4c63-9d5e-4a2b-8c3f-4e0d6b1a2f25", "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e12",
      "Push notifications", "OPEN"},
 };

@@ -30,7 +30,8 @@ Result<std::unique_ptr<httplib::Server>, std::string> make_listener(const Option
   if (auto written = write_certificate_pem(*identity, pem); !written) return Err{written.error()};
   // The server takes its own references to the certificate and the key.
   auto server = std::make_unique<httplib::SSLServer>(identity->cert.get(), identity->key.get());
-  if (!server->is_valid()) return Err{std::string("cannot set up TLS with the generated certificate")};
+  if (!server->is_valid())
+    return Err{std::string("cannot set up TLS with the generated certificate")};
   logger().info("TLS certificate for 127.0.0.1 and localhost written to {}", pem.string());
   return std::unique_ptr<httplib::Server>(std::move(server));
 }
@@ -58,8 +59,9 @@ DevServer::~DevServer() = default;
 Result<std::unique_ptr<DevServer>, std::string> DevServer::create(const Options& options) {
   std::unique_ptr<DevServer> s(new DevServer());
   auto store = Store::open(options.data_dir);
-  if (!store) return Err{"cannot open the database in " + options.data_dir.string() + ": " +
-                         store.error().message};
+  if (!store)
+    return Err{"cannot open the database in " + options.data_dir.string() + ": " +
+               store.error().message};
   s->store_ = std::move(store).value();
   if (options.seed) {
     auto seeded = s->store_->with([&](db::Connection& conn) {
@@ -87,8 +89,10 @@ Result<std::unique_ptr<DevServer>, std::string> DevServer::create(const Options&
   } else if (!s->http_->bind_to_port(kHost, port)) {
     port = -1;
   }
-  if (port <= 0) return Err{"cannot listen on " + std::string(kHost) + ":" + std::to_string(options.port)};
-  s->url_ = std::string(options.tls ? "https" : "http") + "://" + kHost + ":" + std::to_string(port);
+  if (port <= 0)
+    return Err{"cannot listen on " + std::string(kHost) + ":" + std::to_string(options.port)};
+  s->url_ =
+      std::string(options.tls ? "https" : "http") + "://" + kHost + ":" + std::to_string(port);
 
   s->scenario_ = std::make_unique<ScenarioHolder>();
   s->faults_ = std::make_unique<Faults>();

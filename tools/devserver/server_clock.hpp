@@ -14,6 +14,8 @@ inline std::int64_t now_ms() {
       .count();
 }
 
-inline std::string rfc3339(std::int64_t unix_ms) { return util::format_rfc3339_ms(unix_ms, unix_ms); }
+inline std::string rfc3339(std::int64_t unix_ms) {
+  return util::format_rfc3339_ms(unix_ms, unix_ms);
+}
 
 }  // namespace quorvel::devserver

@@ -23,7 +23,8 @@ db::StoreResult<IssuedTokens> add_access_token(db::Connection& conn, IssuedToken
 
 }  // namespace
 
-db::StoreResult<IssuedTokens> open_password_session(db::Connection& conn, const std::string& user_id,
+db::StoreResult<IssuedTokens> open_password_session(db::Connection& conn,
+                                                    const std::string& user_id,
                                                     const TokenLifetimes& lifetimes,
                                                     std::int64_t now_ms) {
   IssuedTokens t;

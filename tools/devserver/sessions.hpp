@@ -24,7 +24,8 @@ struct IssuedTokens {
 };
 
 // A session for a password sign-in: one access token, nothing to renew it with.
-db::StoreResult<IssuedTokens> open_password_session(db::Connection& conn, const std::string& user_id,
+db::StoreResult<IssuedTokens> open_password_session(db::Connection& conn,
+                                                    const std::string& user_id,
                                                     const TokenLifetimes& lifetimes,
                                                     std::int64_t now_ms);
 

@@ -63,10 +63,10 @@ void start_check(Context& ctx, const httplib::Request& req, httplib::Response& r
   }
   if (checks->limit && checks->limit->used_seconds >= checks->limit->limit_seconds) {
     const bool daily = checks->limit->kind == "DAILY";
-    return send_error(res, 409, "LIMIT_REACHED",
-                      std::string("You reached your ") + (daily ? "daily" : "weekly") +
-                          " tracking limit.",
-                      limit_json(*checks->limit));
+    return send_error(
+        res, 409, "LIMIT_REACHED",
+        std::string("You reached your ") + (daily ? "daily" : "weekly") + " tracking limit.",
+        limit_json(*checks->limit));
   }
   std::optional<std::pair<std::string, std::string>> other;
   if (scenario.tracking_elsewhere) {

@@ -46,9 +46,9 @@ void put_object(Context& ctx, const httplib::Request& req, httplib::Response& re
   }
   // The content type and the screenshot header are part of what was signed.
   if (req.get_header_value("Content-Type") != grant.content_type) {
-    return storage_error(res, 403, "SignatureDoesNotMatch",
-                         "The Content-Type header does not match the signed upload (" +
-                             grant.content_type + ").");
+    return storage_error(
+        res, 403, "SignatureDoesNotMatch",
+        "The Content-Type header does not match the signed upload (" + grant.content_type + ").");
   }
   if (req.get_header_value("x-amz-meta-screenshot-id") != grant.screenshot_id) {
     return storage_error(res, 403, "SignatureDoesNotMatch",

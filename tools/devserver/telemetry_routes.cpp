@@ -66,7 +66,8 @@ void presign(Context& ctx, const httplib::Request& req, httplib::Response& res) 
   headers["Content-Type"] = "image/webp";
   headers["x-amz-meta-screenshot-id"] = screenshot_id;
   Json out;
-  out["uploadUrl"] = ctx.base_url + "/storage/" + grant.object_key + "?" + ctx.presigner.sign(grant);
+  out["uploadUrl"] =
+      ctx.base_url + "/storage/" + grant.object_key + "?" + ctx.presigner.sign(grant);
   out["s3ObjectKey"] = grant.object_key;
   out["requiredHeaders"] = headers;
   out["expiresAt"] = rfc3339(grant.expires_unix_s * 1000);
@@ -74,22 +75,33 @@ void presign(Context& ctx, const httplib::Request& req, httplib::Response& res) 
 }
 
 struct IngestOutcome {
-  enum class Kind { Created, Duplicate, Foreign, Future, UnknownProject, UnknownTask, Missing } kind;
+  enum class Kind {
+    Created,
+    Duplicate,
+    Foreign,
+    Future,
+    UnknownProject,
+    UnknownTask,
+    Missing
+  } kind;
   std::int64_t screenshots = 0;
   std::vector<std::string> missing;
 
-  static IngestOutcome of(Kind kind, std::int64_t screenshots = 0) { return {kind, screenshots, {}}; }
+  static IngestOutcome of(Kind kind, std::int64_t screenshots = 0) {
+    return {kind, screenshots, {}};
+  }
 };
 
 db::StoreResult<IngestOutcome> ingest(db::Connection& conn, ObjectStorage& objects,
                                       const Caller& caller, const IntervalUpload& u,
                                       const std::string& body_text, std::int64_t now) {
   using Kind = IngestOutcome::Kind;
-  auto existing = conn.query_row("SELECT user_id, screenshots FROM intervals WHERE id = ?1",
-                                 u.interval_id);
+  auto existing =
+      conn.query_row("SELECT user_id, screenshots FROM intervals WHERE id = ?1", u.interval_id);
   if (!existing) return Err{std::move(existing).error()};
   if (*existing) {
-    if ((*existing)->text_at(0).value_or("") != caller.user.id) return IngestOutcome::of(Kind::Foreign);
+    if ((*existing)->text_at(0).value_or("") != caller.user.id)
+      return IngestOutcome::of(Kind::Foreign);
     return IngestOutcome::of(Kind::Duplicate, (*existing)->int64_at(1));
   }
   // A repeat is answered like the first time; only new intervals are judged by the clock.
@@ -98,8 +110,8 @@ db::StoreResult<IngestOutcome> ingest(db::Connection& conn, ObjectStorage& objec
   if (!access) return Err{std::move(access).error()};
   if (!*access || !(*access)->member) return IngestOutcome::of(Kind::UnknownProject);
   if (u.task_id) {
-    auto task = conn.query_row("SELECT 1 FROM tasks WHERE id = ?1 AND project_id = ?2",
-                               *u.task_id, u.project_id);
+    auto task = conn.query_row("SELECT 1 FROM tasks WHERE id = ?1 AND project_id = ?2", *u.task_id,
+                               u.project_id);
     if (!task) return Err{std::move(task).error()};
     if (!*task) return IngestOutcome::of(Kind::UnknownTask);
   }
@@ -114,8 +126,8 @@ db::StoreResult<IngestOutcome> ingest(db::Connection& conn, ObjectStorage& objec
   auto done = conn.execute(
       "INSERT INTO intervals (id, user_id, project_id, started_at_ms, ended_at_ms, total_seconds, "
       "screenshots, body_json, received_at_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-      u.interval_id, caller.user.id, u.project_id, u.started_at_ms, u.ended_at_ms,
-      u.total_seconds, static_cast<std::int64_t>(u.screenshots.size()), body_text, now);
+      u.interval_id, caller.user.id, u.project_id, u.started_at_ms, u.ended_at_ms, u.total_seconds,
+      static_cast<std::int64_t>(u.screenshots.size()), body_text, now);
   if (!done) return Err{std::move(done).error()};
   return IngestOutcome::of(Kind::Created, static_cast<std::int64_t>(u.screenshots.size()));
 }
@@ -159,7 +171,8 @@ void intervals(Context& ctx, const httplib::Request& req, httplib::Response& res
     case Kind::Duplicate:
       break;
   }
-  const ClockDrift drift = clock_drift(u.client_sent_at_ms, now, ctx.scenario.get().clock_drift_seconds);
+  const ClockDrift drift =
+      clock_drift(u.client_sent_at_ms, now, ctx.scenario.get().clock_drift_seconds);
   const bool created = outcome->kind == Kind::Created;
   Json out;
   out["intervalId"] = u.interval_id;

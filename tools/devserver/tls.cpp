@@ -57,8 +57,8 @@ Result<TlsIdentity, std::string> make_self_signed_identity() {
                                        reinterpret_cast<const unsigned char*>("Quorvel devserver"),
                                        -1, -1, 0) == 1 &&
             X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                       reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                       -1, 0) == 1 &&
+                                       reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                                       0) == 1 &&
             X509_set_issuer_name(cert, name) == 1 && X509_set_pubkey(cert, id.key.get()) == 1;
   // The certificate is its own trust anchor: clients load it as the CA file.
   ok = ok && add_extension(cert, NID_basic_constraints, "critical,CA:TRUE") &&

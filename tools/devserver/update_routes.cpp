@@ -48,7 +48,8 @@ void download(Context& ctx, const httplib::Request& req, httplib::Response& res)
 void add_update_routes(Router& router, Context& ctx) {
   router.get(R"(/api/v1/agent/updates/([^/]+)/([^/]+)/([^/]+))",
              [&ctx](const auto& req, auto& res) { check(ctx, req, res); });
-  router.get(R"(/downloads/([^/]+))", [&ctx](const auto& req, auto& res) { download(ctx, req, res); });
+  router.get(R"(/downloads/([^/]+))",
+             [&ctx](const auto& req, auto& res) { download(ctx, req, res); });
 }
 
 }  // namespace quorvel::devserver

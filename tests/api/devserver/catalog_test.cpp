@@ -59,20 +59,23 @@ TEST_F(Catalog, ProjectsCarryTheirTasksAndTakeNewOnes) {
 TEST_F(Catalog, UpdatesOfferOnlyANewerRelease) {
   const std::string path = "/api/v1/agent/updates/linux/x86_64/";
   EXPECT_EQ(api().get(path + "1.3.0").status, 204);
-  ASSERT_EQ(api().post("/__admin/release", {{"version", "1.4.0"},
+  ASSERT_EQ(api()
+                .post("/__admin/release", {{"version", "1.4.0"},
                                            {"notes", "Faster uploads"},
                                            {"signature", "dW50cnVzdGVkIGNvbW1lbnQ="}})
                 .status,
             200);
-  ASSERT_EQ(api().put_bytes(api().url() + "/__admin/release/artifact", "ELF-bytes",
-                            {{"Content-Type", "application/octet-stream"}})
+  ASSERT_EQ(api()
+                .put_bytes(api().url() + "/__admin/release/artifact", "ELF-bytes",
+                           {{"Content-Type", "application/octet-stream"}})
                 .status,
             200);
   struct Case {
     const char* current;
     int status;
   };
-  for (const Case c : {Case{"1.3.0", 200}, Case{"v1.3.9", 200}, Case{"1.4.0", 204}, Case{"2.0.0", 204}}) {
+  for (const Case c :
+       {Case{"1.3.0", 200}, Case{"v1.3.9", 200}, Case{"1.4.0", 204}, Case{"2.0.0", 204}}) {
     SCOPED_TRACE(c.current);
     EXPECT_EQ(api().get(path + c.current).status, c.status);
   }

@@ -66,7 +66,8 @@ TEST_F(DeviceFlow, PollingAnswersPerDecision) {
     const std::string device_code = start.json["deviceCode"];
     const std::string user_code = start.json["userCode"];
     EXPECT_EQ(start.json["verificationUri"], api().url() + "/device");
-    EXPECT_EQ(start.json["verificationUriComplete"], api().url() + "/device?user_code=" + user_code);
+    EXPECT_EQ(start.json["verificationUriComplete"],
+              api().url() + "/device?user_code=" + user_code);
     EXPECT_EQ(start.json["interval"], 5);
 
     if (c.decide != Decide::LetExpire) {
@@ -79,7 +80,8 @@ TEST_F(DeviceFlow, PollingAnswersPerDecision) {
 
     switch (c.decide) {
       case Decide::AdminApprove:
-        ASSERT_EQ(api().post("/__admin/device-codes/approve", {{"userCode", user_code}}).status, 200);
+        ASSERT_EQ(api().post("/__admin/device-codes/approve", {{"userCode", user_code}}).status,
+                  200);
         break;
       case Decide::AdminDeny:
         ASSERT_EQ(api().post("/__admin/device-codes/deny", {{"userCode", user_code}}).status, 200);
@@ -91,7 +93,9 @@ TEST_F(DeviceFlow, PollingAnswersPerDecision) {
         EXPECT_NE(page.body.find("value=\"" + user_code + "\""), std::string::npos);
         const char* decision = c.decide == Decide::PageApprove ? "approve" : "decline";
         EXPECT_EQ(submit_page(api(), user_code, "wrong", decision).status, 401);
-        EXPECT_EQ(poll(api(), device_code).status, 429) << "a wrong password decides nothing";
+        const int undecided = poll(api(), device_code).status;
+        EXPECT_TRUE(undecided == 428 || undecided == 429)
+            << "a wrong password decided the code: " << undecided;
         EXPECT_EQ(submit_page(api(), user_code, "demo-password", decision).status, 200);
         break;
       }

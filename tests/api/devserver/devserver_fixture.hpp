@@ -30,8 +30,8 @@ class DevServerTest : public ::testing::Test {
 // The fields every device session answer must carry, with their JSON types.
 inline void expect_device_token_response(const Json& j) {
   ASSERT_TRUE(j.is_object()) << j;
-  for (const char* name : {"accessToken", "accessTokenExpiresAt", "refreshToken",
-                           "refreshTokenExpiresAt"}) {
+  for (const char* name :
+       {"accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt"}) {
     EXPECT_TRUE(j.contains(name) && j[name].is_string()) << name << " in " << j;
   }
   ASSERT_TRUE(j.contains("user") && j["user"].is_object()) << j;

@@ -38,7 +38,8 @@ std::string read_first_line(int fd, std::chrono::steady_clock::time_point deadli
 DevServerProcess::DevServerProcess(const std::filesystem::path& data_dir, DevServerOptions o) {
   std::vector<std::string> args = {DEVSERVER_PATH, "--port", "0", "--data-dir", data_dir.string()};
   if (o.seed) {
-    args.insert(args.end(), {"--seed", "demo", "--demo-email", o.email, "--demo-password", o.password});
+    args.insert(args.end(),
+                {"--seed", "demo", "--demo-email", o.email, "--demo-password", o.password});
   }
   if (o.admin) args.push_back("--admin");
   if (o.tls) args.push_back("--tls");

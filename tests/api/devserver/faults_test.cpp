@@ -17,7 +17,10 @@ TEST_F(Faults, StatusDelayAndDropApplyToTheNextRequestsOnly) {
   };
   const Case cases[] = {
       {"a status with a body for the next two",
-       {{"path", kUpdates}, {"count", 2}, {"status", 503}, {"body", {{"error", {{"code", "DOWN"}}}}}},
+       {{"path", kUpdates},
+        {"count", 2},
+        {"status", 503},
+        {"body", {{"error", {{"code", "DOWN"}}}}}},
        2,
        [](const Reply& r) {
          EXPECT_EQ(r.status, 503);

@@ -13,8 +13,8 @@ class Heartbeats : public DevServerTest {
     laptop_ = api().sign_in_device(new_uuid(), "Laptop A");
     desktop_ = api().sign_in_device(new_uuid(), "Desktop B");
     ASSERT_TRUE(laptop_.is_object() && desktop_.is_object());
-    const Reply projects = api().get("/api/v1/projects?scope=mine&trackable=true",
-                                     laptop_["accessToken"]);
+    const Reply projects =
+        api().get("/api/v1/projects?scope=mine&trackable=true", laptop_["accessToken"]);
     ASSERT_EQ(projects.status, 200);
     project_ = projects.json["projects"][0]["id"];
   }
@@ -91,8 +91,9 @@ TEST_F(Heartbeats, LimitsBudgetsAndSuspensionFollowTheScenario) {
   EXPECT_EQ(r.code(), "LIMIT_REACHED");
   EXPECT_EQ(beat(laptop_, true).json["limitRemainingSeconds"], 0);
 
-  api().scenario({{"limit", nullptr},
-                  {"budgetStops", Json::array({{{"projectId", project_}, {"budgetId", "budget-7"}}})}});
+  api().scenario(
+      {{"limit", nullptr},
+       {"budgetStops", Json::array({{{"projectId", project_}, {"budgetId", "budget-7"}}})}});
   r = beat(laptop_, true);
   EXPECT_TRUE(r.json["limit"].is_null());
   EXPECT_EQ(r.json["budgetStop"], Json({{"projectId", project_}, {"budgetId", "budget-7"}}));

@@ -65,11 +65,16 @@ class Uploads : public DevServerTest {
   }
 
   static Json shot_entry(const std::string& id, const std::string& key) {
-    return {{"screenshotId", id},      {"capturedAt", wire_time(-300'000)},
-            {"s3ObjectKey", key},      {"monitorIndex", 0},
-            {"activeWindowTitle", nullptr}, {"activeAppName", "Firefox"},
-            {"width", 1600},           {"height", 900},
-            {"fileSizeBytes", 4},      {"blurred", false}};
+    return {{"screenshotId", id},
+            {"capturedAt", wire_time(-300'000)},
+            {"s3ObjectKey", key},
+            {"monitorIndex", 0},
+            {"activeWindowTitle", nullptr},
+            {"activeAppName", "Firefox"},
+            {"width", 1600},
+            {"height", 900},
+            {"fileSizeBytes", 4},
+            {"blurred", false}};
   }
 
   Json session_;
@@ -224,9 +229,12 @@ TEST_F(Uploads, IntervalBodiesAreCheckedLikeARealServerWould) {
 
 TEST_F(Uploads, NotesAreSavedUntilDeletedOnTheServer) {
   const std::string id = new_uuid();
-  const Json note = {{"startedAt", wire_time(-600'000)}, {"endedAt", wire_time()},
-                     {"projectId", project_},            {"taskId", nullptr},
-                     {"body", "Reviewed the mock-ups"},  {"source", "TRACKER"}};
+  const Json note = {{"startedAt", wire_time(-600'000)},
+                     {"endedAt", wire_time()},
+                     {"projectId", project_},
+                     {"taskId", nullptr},
+                     {"body", "Reviewed the mock-ups"},
+                     {"source", "TRACKER"}};
   EXPECT_EQ(api().put("/api/v1/notes/" + id, note, token_).status, 200);
   Json edited = note;
   edited["body"] = "Reviewed the mock-ups twice";
