@@ -49,12 +49,13 @@ DevServerProcess::DevServerProcess(const std::filesystem::path& data_dir, DevSer
     ADD_FAILURE() << "pipe failed";
     return;
   }
+  // Built before fork: the child only calls what is safe between fork and exec.
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }
