@@ -1,0 +1,86 @@
+#include "host/desktop_host.hpp"
+
+#include <sys/statvfs.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "util/log.hpp"
+
+namespace quorvel::host {
+namespace {
+
+constexpr const char* kAppName = "Quorvel Desktop Tracker";
+
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+std::optional<AutostartEntry> autostart_entry() {
+  auto file = AutostartEntry::default_file(env("XDG_CONFIG_HOME"), env("HOME"));
+  std::error_code ec;
+  // The entry must start this very binary, wherever it was installed.
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!file || ec) return std::nullopt;
+  return AutostartEntry(std::move(*file), executable, kAppName);
+}
+
+}  // namespace
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+DesktopHost::DesktopHost(EventSink sink) : sink_(std::move(sink)), autostart_(autostart_entry()) {}
+
+void DesktopHost::emit(const std::string& event, const std::string& payload_json) {
+  // The sink only queues work for the main thread; still, nothing the window
+  // does may reach back into an engine task as an exception.
+  try {
+    if (sink_) sink_(event, payload_json);
+  } catch (const std::exception& e) {
+    log::host().warn("emit {} failed: {}", event, e.what());
+  }
+}
+
+std::int64_t DesktopHost::wall_ms() const {
+  return duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t DesktopHost::monotonic_ms() const {
+  return duration_cast<milliseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+// Screen capture and the window in front arrive with the sensing work; until
+// then each answers as a desktop that cannot tell.
+Status<engine::CaptureError> DesktopHost::probe_screen_capture() {
+  return Err(engine::CaptureError{"SCREEN_CAPTURE_BLOCKED", "Screen capture is not available in this build."});
+}
+
+Result<engine::CaptureOutcome, engine::CaptureFailure> DesktopHost::capture_screens(bool) {
+  return Err(engine::CaptureFailure{
+      engine::CaptureError{"SCREEN_CAPTURE_BLOCKED", "Screen capture is not available in this build."},
+      "screen capture is not available in this build"});
+}
+
+engine::ForegroundWindow DesktopHost::foreground_window() { return {}; }
+
+engine::ForegroundSample DesktopHost::sample_foreground(const engine::SamplerSettings&) { return {}; }
+
+std::optional<std::uint64_t> DesktopHost::free_disk_bytes(const std::filesystem::path& dir) {
+  struct statvfs st {};
+  if (::statvfs(dir.c_str(), &st) != 0) return std::nullopt;
+  // f_bavail: what an unprivileged user may still write, which is what limits us.
+  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+}
+
+std::optional<bool> DesktopHost::autostart_enabled() {
+  return autostart_ ? autostart_->enabled() : std::nullopt;
+}
+
+Status<std::string> DesktopHost::set_autostart(bool enabled) {
+  if (!autostart_) return Err(std::string("no place for the autostart entry: neither XDG_CONFIG_HOME nor HOME is set"));
+  return autostart_->set(enabled);
+}
+
+}  // namespace quorvel::host

@@ -1,0 +1,74 @@
+#include "lib/main_window.hpp"
+
+#include "lib/app_identity.hpp"
+#include "lib/page_assets.hpp"
+#include "lib/page_navigation.hpp"
+#include "util/log.hpp"
+
+namespace quorvel::lib {
+namespace {
+
+// The window "main" while it exists; a weak pointer clears it on destroy.
+GtkWindow* g_main_window = nullptr;
+
+gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
+  gtk_widget_hide(widget);
+  return TRUE;  // refuse the close: the agent lives on in the tray
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (g_object_get_data(G_OBJECT(view), "quorvel-page-loaded") != nullptr) return;
+  g_object_set_data(G_OBJECT(view), "quorvel-page-loaded", GINT_TO_POINTER(1));
+  log::shell().info("page loaded");
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  log::shell().error("page {} failed to load: {}", uri ? uri : "", error ? error->message : "unknown error");
+  return FALSE;
+}
+
+}  // namespace
+
+MainWindow create_main_window(WebKitWebContext* context, WebKitUserContentManager* content, bool automation) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), kProductName);
+  gtk_window_set_role(GTK_WINDOW(window), kMainWindowLabel);
+  gtk_window_set_default_size(GTK_WINDOW(window), kMainWindowWidth, kMainWindowHeight);
+  GdkGeometry min{};
+  min.min_width = kMainWindowMinWidth;
+  min.min_height = kMainWindowMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &min, GDK_HINT_MIN_SIZE);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                            nullptr));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  keep_view_on_page(view);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  g_main_window = GTK_WINDOW(window);
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&g_main_window));
+  return MainWindow{GTK_WINDOW(window), view};
+}
+
+void load_page(WebKitWebView* view) { webkit_web_view_load_uri(view, kPageUri); }
+
+void show_main_window() {
+  if (g_main_window == nullptr) return;
+  gtk_widget_show_all(GTK_WIDGET(g_main_window));
+  gtk_window_deiconify(g_main_window);
+  gtk_window_present(g_main_window);
+}
+
+void hide_main_window() {
+  if (g_main_window != nullptr) gtk_widget_hide(GTK_WIDGET(g_main_window));
+}
+
+void destroy_main_window() {
+  if (g_main_window != nullptr) gtk_widget_destroy(GTK_WIDGET(g_main_window));
+}
+
+}  // namespace quorvel::lib

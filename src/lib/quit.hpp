@@ -1,0 +1,12 @@
+#pragma once
+// Ending the main loop: once, from a signal, the driver, or later the tray.
+
+namespace quorvel::lib {
+
+// Asks the main loop to end; the exit handler runs after it. Main thread only.
+void request_quit();
+
+// SIGINT and SIGTERM end the main loop cleanly instead of killing the process.
+void quit_on_signals();
+
+}  // namespace quorvel::lib

@@ -1,0 +1,80 @@
+#include "lib/url_opener.hpp"
+
+#include <gio/gio.h>
+
+#include "lib/url_policy.hpp"
+#include "util/json.hpp"
+#include "util/log.hpp"
+
+namespace quorvel::lib {
+namespace {
+
+void on_launched(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+    log::shell().warn("could not open the link in the browser: {}", error->message);
+    g_error_free(error);
+  }
+}
+
+// The scheme alone: a full link may carry a sign-in code, which stays out of the log.
+std::string scheme_of(const std::string& url) {
+  char* scheme = g_uri_parse_scheme(url.c_str());
+  std::string text = scheme ? scheme : "none";
+  g_free(scheme);
+  return text;
+}
+
+std::string envelope(const std::string& error) {
+  Json j = Json::object();
+  if (error.empty()) {
+    j["ok"] = nullptr;
+  } else {
+    j["error"] = error;
+  }
+  return j.dump();
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  try {
+    std::string error = "the link to open must be a string";
+    if (jsc_value_is_string(value)) {
+      char* url = jsc_value_to_string(value);
+      error = open_in_browser(url);
+      g_free(url);
+    } else {
+      log::shell().warn("refused to open a link: {}", error);
+    }
+    JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), envelope(error).c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+  } catch (const std::exception& e) {
+    log::shell().error("opening a link failed: {}", e.what());
+    webkit_script_message_reply_return_error_message(reply, e.what());
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::string open_in_browser(const std::string& url) {
+  if (!is_openable_url(url)) {
+    log::shell().warn("refused to open a link with scheme {}: only http and https links are opened",
+                      scheme_of(url));
+    return "only http and https links can be opened";
+  }
+  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, on_launched, nullptr);
+  return {};
+}
+
+bool attach_url_opener(WebKitUserContentManager* manager) {
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, kUrlOpenerHandlerName,
+                                                                               nullptr)) {
+    return false;
+  }
+  const std::string signal = std::string("script-message-with-reply-received::") + kUrlOpenerHandlerName;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), nullptr);
+  return true;
+}
+
+}  // namespace quorvel::lib

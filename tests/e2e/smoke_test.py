@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""The real quorvel window under Xvfb.
+
+One X server for three runs, each under dbus-run-session with HOME and the XDG
+folders in a fresh temporary folder:
+  1. driven through WebKitWebDriver: what the window shows, the command
+     bridge, the page's origin and its content security policy, event
+     delivery, and the data directory start-up made;
+  2. started with --autostart: the window stays hidden; SIGTERM ends the app
+     through its exit path;
+  3. a data directory that cannot be made: the process ends, non-zero.
+Everything it starts is stopped again, also when a check fails. Prints
+"N passed, N failed" last.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+HANG_GUARD_S = 30
+ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
+
+
+class Failure(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def stop(proc):
+    """Ends a process started in its own session, with all it spawned."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=10)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
+
+
+def start_xvfb(log):
+    # -displayfd lets the server take a free display number itself and tell
+    # us which, so parallel runs never race for one.
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_fd,), stdout=log, stderr=log, start_new_session=True)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as r:
+        number = r.readline().strip()
+    if not number:
+        stop(proc)
+        raise Failure("Xvfb did not report a display number")
+    return proc, ":" + number
+
+
+class WebDriver:
+    def __init__(self, port):
+        self.base = f"http://127.0.0.1:{port}"
+        self.session = None
+
+    def call(self, method, path, body=None, timeout=HANG_GUARD_S + 10):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as resp:
+                return json.loads(resp.read() or b"null")["value"]
+        except urllib.error.HTTPError as e:
+            raise Failure(f"{method} {path}: HTTP {e.code} {e.read()[:500]!r}")
+
+    def wait_ready(self, driver_proc):
+        deadline = time.monotonic() + HANG_GUARD_S
+        while time.monotonic() < deadline:
+            if driver_proc.poll() is not None:
+                raise Failure("WebKitWebDriver exited early")
+            try:
+                self.call("GET", "/status", timeout=2)
+                return
+            except (urllib.error.URLError, ConnectionError, OSError):
+                time.sleep(0.1)
+        raise Failure("WebKitWebDriver did not answer")
+
+    def s(self, path):
+        return f"/session/{self.session}{path}"
+
+    def find(self, css):
+        found = self.call("POST", self.s("/element"), {"using": "css selector", "value": css})
+        return found[ELEMENT_KEY]
+
+    def text(self, css):
+        return self.call("GET", self.s(f"/element/{self.find(css)}/text"))
+
+    def run_async(self, script):
+        return self.call("POST", self.s("/execute/async"), {"script": script, "args": []})
+
+
+# Posts each message to the bridge and hands back what the promise resolved with.
+BRIDGE_SCRIPT = """
+const done = arguments[arguments.length - 1];
+const post = (m) => window.webkit.messageHandlers.quorvel.postMessage(m)
+  .then((v) => v, (e) => ({rejected: String(e)}));
+Promise.all([
+  post({cmd: 'get_state', args: {}}),
+  post({cmd: 'start_timer', args: {projectId: 5, taskId: null}}),
+  post({cmd: 42}),
+  post('get_state'),
+  post({cmd: 'no_such_command', args: {}}),
+]).then(done);
+"""
+
+# Wraps the page's event entry point and waits for the next tick.
+TICK_SCRIPT = """
+const done = arguments[arguments.length - 1];
+const original = window.__quorvelEmit;
+window.__quorvelEmit = (name, payload) => {
+  if (name === 'quorvel://tick') { window.__quorvelEmit = original; done({name, payload}); }
+  return original && original(name, payload);
+};
+"""
+
+# Loads a shipped and a missing asset through the page's own origin, and
+# reports what the content security policy says about a fetch (connect-src
+# leaves out 'self', so the policy, when it is in force, blocks it).
+SCHEME_SCRIPT = """
+const done = arguments[arguments.length - 1];
+const load = (src) => new Promise((resolve) => {
+  const img = new Image();
+  img.onload = () => resolve('loaded');
+  img.onerror = () => resolve('failed');
+  img.src = src;
+});
+const violation = new Promise((resolve) => {
+  document.addEventListener('securitypolicyviolation', (e) => resolve(e.effectiveDirective), {once: true});
+  fetch('./assets/app.css').then(() => resolve('fetch allowed'), () => {});
+  setTimeout(() => resolve('no violation reported'), 5000);
+});
+Promise.all([load('./assets/icon.svg'), load('./assets/missing.svg'), violation]).then(done);
+"""
+
+
+def run_checks(driver, data_home, check):
+    driver.find('[data-state-loaded="true"]')  # waits up to the implicit timeout
+    check("page shows a snapshot", True)
+
+    state = driver.text('[data-testid="signed-in-state"]')
+    check("window shows the signed-out state", state == "Not signed in", repr(state))
+
+    version = driver.text('[data-testid="agent-version"]')
+    check("window shows agent version 1.3.0", "1.3.0" in version, repr(version))
+
+    title = driver.call("GET", driver.s("/title"))
+    check("document title", title == "Quorvel Desktop Tracker", repr(title))
+
+    get_state, bad_type, bad_cmd, not_object, unknown = driver.run_async(BRIDGE_SCRIPT)
+    ok = isinstance(get_state, dict) and isinstance(get_state.get("ok"), dict) \
+        and get_state["ok"].get("signedIn") is False and get_state["ok"].get("agentVersion") == "1.3.0"
+    check("get_state resolves with the snapshot envelope", ok, repr(get_state)[:300])
+    # A fresh home has no autostart entry: the desktop host reads "off", not "unknown".
+    autostart = get_state.get("ok", {}).get("autostart", "missing") if isinstance(get_state, dict) else None
+    check("snapshot reads autostart from the desktop", autostart is False, repr(autostart))
+    for name, reply in [("mistyped argument", bad_type), ("non-string cmd", bad_cmd),
+                        ("message that is not an object", not_object), ("unknown command", unknown)]:
+        ok = isinstance(reply, dict) and list(reply) == ["error"] and isinstance(reply["error"], str) \
+            and reply["error"] != ""
+        check(f"{name} resolves with a plain-string error", ok, repr(reply))
+
+    icon, missing, policy = driver.run_async(SCHEME_SCRIPT)
+    check("page origin serves a shipped asset", icon == "loaded", repr(icon))
+    check("page origin answers an unknown path with an error", missing == "failed", repr(missing))
+    check("content security policy is in force", policy == "connect-src", repr(policy))
+
+    tick = driver.run_async(TICK_SCRIPT)
+    ok = isinstance(tick, dict) and tick.get("name") == "quorvel://tick" \
+        and isinstance(tick.get("payload"), dict) and tick["payload"].get("agentVersion") == "1.3.0"
+    check("engine ticks reach the page", ok, repr(tick)[:300])
+
+    data_dir = os.path.join(data_home, "com.pembra.quorvel")
+    check("data directory with screenshots under XDG_DATA_HOME",
+          os.path.isdir(os.path.join(data_dir, "screenshots"))
+          and os.path.isfile(os.path.join(data_dir, "quorvel-queue.sqlite3")),
+          f"{data_dir}: {os.listdir(data_dir) if os.path.isdir(data_dir) else 'missing'}")
+
+
+def wait_for_line(path, text, proc, limit_s=HANG_GUARD_S):
+    deadline = time.monotonic() + limit_s
+    while time.monotonic() < deadline:
+        with open(path, errors="replace") as f:
+            if text in f.read():
+                return True
+        if proc.poll() is not None:
+            return False
+        time.sleep(0.1)
+    return False
+
+
+def xdotool_windows(env, *flags):
+    found = subprocess.run(["xdotool", "search", *flags, "--name", "^Quorvel Desktop Tracker$"], env=env,
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def app_env(base_env, home):
+    return dict(base_env, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+
+
+def check_webdriver_session(app, base_env, tmp, log, check):
+    env = app_env(base_env, os.path.join(tmp, "driven"))
+    port = free_port()
+    driver_proc = subprocess.Popen(["dbus-run-session", "--", "WebKitWebDriver", f"--port={port}"],
+                                   env=env, stdout=log, stderr=log, start_new_session=True)
+    driver = WebDriver(port)
+    try:
+        driver.wait_ready(driver_proc)
+        created = driver.call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}})
+        driver.session = created["sessionId"]
+        driver.call("POST", driver.s("/timeouts"), {"implicit": HANG_GUARD_S * 1000, "script": HANG_GUARD_S * 1000})
+        run_checks(driver, env["XDG_DATA_HOME"], check)
+    finally:
+        if driver.session is not None:
+            try:
+                driver.call("DELETE", driver.s(""), timeout=15)
+            except (Failure, OSError) as e:
+                print(f"note: deleting the session failed: {e}", flush=True)
+        stop(driver_proc)
+
+
+def check_autostart_and_sigterm(app, base_env, tmp, log_path, check):
+    """Started by the session: the window stays hidden; SIGTERM ends the app cleanly."""
+    env = app_env(base_env, os.path.join(tmp, "autostart"))
+    pid_file = os.path.join(tmp, "autostart.pid")
+    with open(log_path, "w") as log:
+        # The shell's pid becomes the app's with exec, so the signal reaches the app itself.
+        proc = subprocess.Popen(["dbus-run-session", "--", "sh", "-c", 'echo $$ >"$1"; exec "$0" --autostart',
+                                 app, pid_file], env=env, stdout=log, stderr=log, start_new_session=True)
+    try:
+        loaded = wait_for_line(log_path, "page loaded", proc)
+        check("autostart: the app starts and loads its page", loaded, "no 'page loaded' line")
+        if not loaded:
+            return
+        hidden = xdotool_windows(env, "--onlyvisible") == [] and xdotool_windows(env) != []
+        check("autostart: the main window exists but is hidden", hidden,
+              f"visible {xdotool_windows(env, '--onlyvisible')}, all {xdotool_windows(env)}")
+        with open(pid_file) as f:
+            os.kill(int(f.read().strip()), signal.SIGTERM)
+        try:
+            status = proc.wait(timeout=HANG_GUARD_S)
+        except subprocess.TimeoutExpired:
+            status = "still running"
+        with open(log_path, errors="replace") as f:
+            said_quit = "received SIGTERM" in f.read()
+        check("SIGTERM ends the app through its exit path with status 0", status == 0 and said_quit,
+              f"status {status}, quit logged {said_quit}")
+    finally:
+        stop(proc)
+
+
+def check_setup_failure(app, base_env, tmp, log_path, check):
+    """A data directory that cannot be made ends the process with the reason."""
+    home = os.path.join(tmp, "broken")
+    os.makedirs(home)
+    blocker = os.path.join(home, "not-a-directory")
+    open(blocker, "w").close()
+    env = dict(app_env(base_env, home), XDG_DATA_HOME=os.path.join(blocker, "data"))
+    with open(log_path, "w") as log:
+        proc = subprocess.Popen(["dbus-run-session", "--", app], env=env, stdout=log, stderr=log,
+                                start_new_session=True)
+    try:
+        status = proc.wait(timeout=HANG_GUARD_S)
+    except subprocess.TimeoutExpired:
+        status = "still running"
+    finally:
+        stop(proc)
+    with open(log_path, errors="replace") as f:
+        reported = "error while running Quorvel Desktop Tracker" in f.read()
+    check("setup failure ends the process with a non-zero status and the reason",
+          isinstance(status, int) and status != 0 and reported, f"status {status}, reported {reported}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True, help="path of the quorvel executable")
+    args = parser.parse_args()
+    app = os.path.abspath(args.app)
+
+    tmp = tempfile.mkdtemp(prefix="quorvel-e2e-")
+    logs = {name: os.path.join(tmp, name + ".log") for name in ("driven", "autostart", "broken")}
+    results = []
+
+    def check(name, ok, detail=""):
+        results.append((name, ok))
+        print(("PASS " if ok else "FAIL ") + name + ("" if ok else f": {detail}"), flush=True)
+
+    xvfb = None
+    try:
+        with open(os.path.join(tmp, "xvfb.log"), "w") as xlog:
+            xvfb, display = start_xvfb(xlog)
+        base_env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
+        with open(logs["driven"], "w") as log:
+            check_webdriver_session(app, base_env, tmp, log, check)
+        check_autostart_and_sigterm(app, base_env, tmp, logs["autostart"], check)
+        check_setup_failure(app, base_env, tmp, logs["broken"], check)
+    except Failure as e:
+        check("run", False, str(e))
+    finally:
+        stop(xvfb)
+        failed = sum(1 for _, ok in results if not ok)
+        if failed:
+            for name, path in logs.items():
+                if os.path.exists(path):
+                    with open(path, errors="replace") as f:
+                        print(f"--- output of the {name} run ---\n" + f.read()[-6000:], flush=True)
+        shutil.rmtree(tmp, ignore_errors=True)
+    passed = sum(1 for _, ok in results if ok)
+    print(f"{passed} passed, {failed} failed", flush=True)
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
