@@ -41,22 +41,22 @@ std::optional<std::string> check_args(std::string_view command, const std::vecto
     return "invalid args for command " + std::string(command) + ": expected an object";
   }
   out = Json::object();
-  for (const ArgSpec& spec : specs) {
-    const auto it = args.is_object() ? args.find(spec.name) : args.end();
+  for (const ArgSpec& wanted : specs) {
+    const auto it = args.is_object() ? args.find(wanted.name) : args.end();
     const bool present = args.is_object() && it != args.end();
     const Json value = present ? *it : Json(nullptr);
     bool fits = false;
-    switch (spec.type) {
+    switch (wanted.type) {
       case ArgType::String: fits = value.is_string(); break;
       case ArgType::OptionalString: fits = value.is_string() || value.is_null(); break;
       case ArgType::Boolean: fits = value.is_boolean(); break;
     }
     if (!fits) {
       const std::string what = present ? "invalid type: " + std::string(value.type_name()) : "missing value";
-      return "invalid args `" + spec.name + "` for command `" + std::string(command) + "`: " + what +
-             ", expected " + expected(spec.type);
+      return "invalid args `" + wanted.name + "` for command `" + std::string(command) + "`: " + what +
+             ", expected " + expected(wanted.type);
     }
-    out[spec.name] = value;
+    out[wanted.name] = value;
   }
   return std::nullopt;
 }
