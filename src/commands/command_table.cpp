@@ -2,6 +2,7 @@
 #include "commands/autostart_commands.hpp"
 #include "commands/capture_commands.hpp"
 #include "commands/command_registry.hpp"
+#include "commands/policy_commands.hpp"
 #include "commands/state_commands.hpp"
 
 namespace quorvel::commands {
@@ -46,6 +47,7 @@ CommandRegistry make_command_registry() {
   bind_state_commands(r);
   bind_capture_commands(r);
   bind_autostart_commands(r);
+  bind_policy_commands(r);
   return r;
 }
 

@@ -1,0 +1,81 @@
+#include "engine/cached_policy.hpp"
+
+#include "db/local_store.hpp"
+#include "engine/json_fields.hpp"
+#include "engine/policy_intake.hpp"
+#include "engine/policy_records.hpp"
+
+namespace quorvel::engine {
+namespace {
+
+template <typename T>
+Json or_null(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+}  // namespace
+
+Json cached_policy_json(const PolicyState& s) {
+  Json j = Json::object();
+  j["employeeId"] = s.employee_id.value_or("");
+  j["policyVersion"] = or_null(s.policy_version);
+  j["policy"] = to_json(s.policy);
+  j["requiresAcknowledgement"] = s.requires_acknowledgement;
+  j["acknowledgedVersion"] = or_null(s.acknowledged_version);
+  j["minAgentVersion"] = or_null(s.min_agent_version);
+  j["fetchedAtMs"] = or_null(s.fetched_at_ms);
+  // Every save follows a server answer, so this is known by then.
+  j["serverSupported"] = s.server_supported.value_or(false);
+  return j;
+}
+
+Result<PolicyState, std::string> parse_cached_policy(const Json& j) {
+  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
+  PolicyState s;
+  auto employee = fields::required_string(j, "employeeId");
+  if (!employee) return Err{employee.error()};
+  s.employee_id = std::move(employee).value();
+  if (!j.contains("policy")) return Err{std::string("missing field `policy`")};
+  auto policy = parse_agent_policy(j["policy"]);
+  if (!policy) return Err{policy.error()};
+  s.policy = std::move(policy).value();
+  apply_intake_checks(s.policy);
+  auto ack = fields::required_bool(j, "requiresAcknowledgement");
+  if (!ack) return Err{ack.error()};
+  s.requires_acknowledgement = *ack;
+  auto supported = fields::required_bool(j, "serverSupported");
+  if (!supported) return Err{supported.error()};
+  s.server_supported = *supported;
+  std::optional<std::string>* texts[] = {&s.policy_version, &s.acknowledged_version, &s.min_agent_version};
+  const char* names[] = {"policyVersion", "acknowledgedVersion", "minAgentVersion"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto v = fields::optional_string(j, names[i]);
+    if (!v) return Err{v.error()};
+    *texts[i] = std::move(v).value();
+  }
+  auto fetched = fields::optional_int64(j, "fetchedAtMs");
+  if (!fetched) return Err{fetched.error()};
+  s.fetched_at_ms = *fetched;
+  s.source = PolicySource::Cache;
+  return s;
+}
+
+PolicyState load_cached_policy(db::LocalStore& store, const std::string& user_id) {
+  auto text = store.kv_get("agent_policy");
+  if (!text || !text->has_value()) return PolicyState::defaults(user_id);
+  const Json j = Json::parse(**text, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) return PolicyState::defaults(user_id);
+  auto cached = parse_cached_policy(j);
+  // Only one employee's policy is kept; someone else's says nothing about this user.
+  if (!cached || cached->employee_id != user_id) return PolicyState::defaults(user_id);
+  return std::move(cached).value();
+}
+
+db::StoreResult<Unit> save_policy_cache(db::LocalStore& store, const PolicyState& s) {
+  if (!s.employee_id) return ok_unit;
+  if (auto w = store.kv_set("agent_policy", cached_policy_json(s).dump()); !w) return w;
+  if (auto w = store.kv_set("agent_policy_version", s.policy_version.value_or("")); !w) return w;
+  return store.kv_set("agent_policy_acked_version", s.acknowledged_version.value_or(""));
+}
+
+}  // namespace quorvel::engine
