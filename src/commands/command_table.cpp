@@ -3,6 +3,7 @@
 #include "commands/capture_commands.hpp"
 #include "commands/command_registry.hpp"
 #include "commands/policy_commands.hpp"
+#include "commands/project_commands.hpp"
 #include "commands/state_commands.hpp"
 
 namespace quorvel::commands {
@@ -48,6 +49,7 @@ CommandRegistry make_command_registry() {
   bind_capture_commands(r);
   bind_autostart_commands(r);
   bind_policy_commands(r);
+  bind_project_commands(r);
   return r;
 }
 
