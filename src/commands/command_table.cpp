@@ -1,4 +1,5 @@
 // Every command of the page with its arguments, and the features that bind them.
+#include "commands/account_commands.hpp"
 #include "commands/autostart_commands.hpp"
 #include "commands/capture_commands.hpp"
 #include "commands/command_registry.hpp"
@@ -48,6 +49,7 @@ CommandRegistry make_command_registry() {
   bind_state_commands(r);
   bind_capture_commands(r);
   bind_autostart_commands(r);
+  bind_account_commands(r);
   bind_policy_commands(r);
   bind_project_commands(r);
   return r;

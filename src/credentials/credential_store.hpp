@@ -26,6 +26,8 @@ class CredentialStore {
   void delete_refresh_token(const std::string& user_id);
 
   bool has_keychain() const { return keychain_ != nullptr; }
+  // The session record keeps its access token there too.
+  const std::shared_ptr<SecretBackend>& keychain() const { return keychain_; }
 
   static std::string fallback_key(const std::string& user_id) { return "credential:refresh:" + user_id; }
 

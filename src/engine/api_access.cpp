@@ -2,6 +2,7 @@
 
 #include "credentials/credential_store.hpp"
 #include "db/local_store.hpp"
+#include "engine/session_storage.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {
@@ -17,7 +18,7 @@ std::optional<api::ApiClient> make_api_client(const std::shared_ptr<Engine>& eng
 }
 
 bool persist_session(Engine& engine, const Session& session) {
-  return engine.store().kv_set("session", to_json(session).dump()).ok();
+  return save_session(engine.store(), engine.credentials().keychain().get(), session).ok();
 }
 
 Result<std::string, api::ApiError> refresh_session(const std::weak_ptr<Engine>& weak, const std::string& rejected) {

@@ -7,24 +7,13 @@
 #include "db/local_store.hpp"
 #include "db/private_paths.hpp"
 #include "db/recovery.hpp"
+#include "engine/cached_policy.hpp"
+#include "engine/session_revalidation.hpp"
+#include "engine/session_storage.hpp"
 #include "engine/tick_loop.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {
-namespace {
-
-// A stored session that cannot be read counts as signed out.
-std::optional<Session> read_stored_session(db::LocalStore& store) {
-  auto text = store.kv_get("session");
-  if (!text || !text->has_value()) return std::nullopt;
-  const Json j = Json::parse(**text, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) return std::nullopt;
-  auto session = parse_session(j);
-  if (!session) return std::nullopt;
-  return std::move(session).value();
-}
-
-}  // namespace
 
 Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
   const std::filesystem::path screenshots = in.data_dir / db::kScreenshotsDirName;
@@ -40,9 +29,10 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
   auto device_id = db::ensure_device_id(**store);
   if (!device_id) return Err{device_id.error().message};
 
-  std::optional<Session> session = read_stored_session(**store);
-  PolicyState policy =
-      session ? PolicyState::defaults(session->user.id) : PolicyState::defaults();
+  // A stored session that cannot be read counts as signed out; the cached
+  // policy lets tracking start before the server has been asked.
+  std::optional<Session> session = read_stored_session(**store, in.keychain.get());
+  PolicyState policy = session ? load_cached_policy(**store, session->user.id) : PolicyState::defaults();
 
   auto local_store = std::move(store).value();
   auto credentials = std::make_shared<credentials::CredentialStore>(local_store, in.keychain);
@@ -60,6 +50,7 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
   });
 
   start_tick_loop(engine);
+  start_account_refresh(engine);
   if (in.before_update_checker) {
     if (auto ok = in.before_update_checker(engine); !ok) {
       in.scheduler->stop();
