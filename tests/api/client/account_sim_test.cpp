@@ -1,0 +1,86 @@
+// Sign-in, the project list, browser sign-in and a restart through the
+// simulator's request lines, against the devserver.
+#include <gtest/gtest.h>
+
+#include "sim_driver.hpp"
+#include "store/store_test_support.hpp"
+#include "support/devserver_process.hpp"
+
+namespace quorvel::test {
+namespace {
+
+class AccountSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    ASSERT_EQ(driver.start(), std::nullopt);
+  }
+
+  // The reply to one request; the lines it printed before are kept in `lines`.
+  Json send(Json request) {
+    request["id"] = ++next_id;
+    lines.clear();
+    driver.handle_line(request.dump());
+    return lines.back();
+  }
+  Json command(const std::string& name, const Json& args = Json::object()) {
+    const Json reply = send({{"cmd", name}, {"args", args}});
+    EXPECT_TRUE(reply.contains("ok")) << name << ": " << reply.dump();
+    return reply.value("ok", Json());
+  }
+  std::vector<Json> events(const std::string& name) const {
+    std::vector<Json> out;
+    for (const Json& l : lines) {
+      if (l.contains("event") && l["event"] == name) out.push_back(l["payload"]);
+    }
+    return out;
+  }
+
+  DevServer server;
+  TempDir dir;
+  std::vector<Json> lines;
+  int next_id = 0;
+  sim::SimDriver driver{dir.path(), 1'800'000'000'000, sim::EventFilter::NoTick,
+                        [this](const std::string& l) { lines.push_back(Json::parse(l)); }};
+};
+
+TEST_F(AccountSimTest, PasswordSignInProjectsAndSignOut) {
+  const Json signed_in = command("login", {{"apiBase", server.url() + "/"}, {"email", kDemoEmail},
+                                           {"password", kDemoPassword}});
+  EXPECT_EQ(signed_in["signedIn"], true);
+  EXPECT_EQ(signed_in["apiBase"], server.url());
+  EXPECT_EQ(command("list_projects").size(), 3u);
+
+  // A restart finds the session and the cached policy, then revalidates.
+  server.admin("DELETE", "/__admin/requests");
+  EXPECT_TRUE(send({{"sim", "restart"}, {"clean", true}}).contains("ok"));
+  const Json restored = command("get_state");
+  EXPECT_EQ(restored["signedIn"], true);
+  EXPECT_EQ(restored["user"], signed_in["user"]);
+  std::size_t me = 0;
+  for (const Json& r : server.requests()) me += r["path"] == "/api/v1/auth/me";
+  EXPECT_EQ(me, 1u);
+
+  EXPECT_EQ(command("logout")["signedIn"], false);
+  const Json error = send({{"cmd", "list_projects"}, {"args", Json::object()}});
+  EXPECT_EQ(error["error"]["code"], "UNAUTHORIZED");
+}
+
+TEST_F(AccountSimTest, BrowserSignInCompletesOnVirtualTime) {
+  const Json started = command("start_device_link", {{"apiBase", server.url()}});
+  ASSERT_EQ(started["deviceLink"]["status"], "PENDING");
+  server.admin("POST", "/__admin/device-codes/approve", {{"userCode", started["deviceLink"]["userCode"]}});
+
+  // The server's interval is 5 seconds: nothing happens before the first poll.
+  send({{"sim", "advance"}, {"seconds", 4}});
+  EXPECT_TRUE(events("quorvel://device-link").empty());
+  send({{"sim", "advance"}, {"seconds", 1}});
+  EXPECT_EQ(events("quorvel://device-link"), (std::vector<Json>{Json{{"status", "SIGNED_IN"}}}));
+  const Json state = command("get_state");
+  EXPECT_EQ(state["signedIn"], true);
+  EXPECT_EQ(state["deviceSession"], true);
+  EXPECT_TRUE(state["deviceLink"].is_null());
+}
+
+}  // namespace
+}  // namespace quorvel::test
