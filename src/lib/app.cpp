@@ -54,15 +54,17 @@ int run_app(int argc, char** argv, GResource* page) {
   CommandBridge bridge(commands::make_command_registry(), command_pool, engine_slot);
   if (!bridge.attach(content) || !attach_url_opener(content)) {
     log::shell().error("error while building {}: the command bridge could not be registered", kProductName);
+    g_object_unref(content);
+    g_object_unref(context);
     return 1;
   }
 
-  MainWindow main = create_main_window(context, content, args.automation);
-  if (args.automation) enable_automation(context, main.view);
-  PageEvents events(main.view);
+  const MainWindow window = create_main_window(context, content, args.automation);
+  if (args.automation) enable_automation(context, window.view);
+  PageEvents events(window.view);
   // The window is on screen before the setup runs.
-  gtk_widget_show_all(GTK_WIDGET(main.window));
-  load_page(main.view);
+  gtk_widget_show_all(GTK_WIDGET(window.window));
+  load_page(window.view);
 
   auto scheduler = std::make_shared<runtime::RealScheduler>();
   auto engine = run_setup(args, events.sink(), scheduler);

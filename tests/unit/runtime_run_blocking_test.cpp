@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,8 @@ struct SchedulerKind {
   const char* name;
   SchedulerFactory make;
 };
+
+void PrintTo(const SchedulerKind& kind, std::ostream* os) { *os << kind.name; }
 
 class RunBlockingTest : public ::testing::TestWithParam<SchedulerKind> {};
 
