@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quorvel::lib {
@@ -11,6 +12,9 @@ struct UrlCase {
   std::string url;
   bool openable;
 };
+
+// Escaped, so the case names in test listings stay on one line.
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.url); }
 
 class UrlPolicyTest : public ::testing::TestWithParam<UrlCase> {};
 
