@@ -20,7 +20,7 @@ if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
   exec "$app" "$@"
 fi
 
-for tool in Xvfb dbus-run-session xdotool import identify; do
+for tool in Xvfb dbus-run-session xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "demo: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -86,15 +86,16 @@ if ! wait_for 30 page_loaded; then
   echo "demo: the page did not load within 30 s:" >&2; cat "$tmp/app.log" >&2; exit 1
 fi
 
-# The first frame follows the load a little later: take pictures until the
-# window shows more than a blank background.
+# The first frame follows the load a little later, and the state a little
+# after that: take pictures until the footer, which the page shows only once
+# it has the agent's state, has text in it.
 mkdir -p "$out_dir"
 window_painted() {
   local id
   id="$(DISPLAY="$display" xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1)"
   [ -n "$id" ] || return 1
   DISPLAY="$display" import -window "$id" "$png" 2>/dev/null || return 1
-  [ "$(identify -format '%k' "$png")" -gt 16 ]
+  [ "$(convert "$png" -gravity South -crop 100%x8%+0+0 +repage -format '%k' info:)" -gt 4 ]
 }
 if ! wait_for 20 window_painted; then
   echo "demo: the window stayed blank" >&2; exit 1

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "capture/desktop_capture.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::host {
@@ -51,18 +52,14 @@ std::int64_t DesktopHost::monotonic_ms() const {
   return duration_cast<milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
-// Screen capture and the window in front arrive with the sensing work; until
-// then each answers as a desktop that cannot tell.
-Status<engine::CaptureError> DesktopHost::probe_screen_capture() {
-  return Err(engine::CaptureError{"SCREEN_CAPTURE_BLOCKED", "Screen capture is not available in this build."});
+Status<engine::CaptureError> DesktopHost::probe_screen_capture() { return capture::probe_desktop_capture(); }
+
+Result<engine::CaptureOutcome, engine::CaptureFailure> DesktopHost::capture_screens(bool blur) {
+  return capture::capture_desktop(blur);
 }
 
-Result<engine::CaptureOutcome, engine::CaptureFailure> DesktopHost::capture_screens(bool) {
-  return Err(engine::CaptureFailure{
-      engine::CaptureError{"SCREEN_CAPTURE_BLOCKED", "Screen capture is not available in this build."},
-      "screen capture is not available in this build"});
-}
-
+// The window in front arrives with the application tracking; until then the
+// desktop answers as one that cannot tell.
 engine::ForegroundWindow DesktopHost::foreground_window() { return {}; }
 
 engine::ForegroundSample DesktopHost::sample_foreground(const engine::SamplerSettings&) { return {}; }

@@ -21,15 +21,6 @@ void SimulatedHost::emit(const std::string& event, const std::string& payload_js
   if (sink) sink(e);
 }
 
-std::optional<std::string> SimulatedHost::capture_problem() const {
-  if (capture_failure_) return "capture failed: " + *capture_failure_;
-  if (monitors_.empty()) return std::string("no monitors were found");
-  for (const auto& m : monitors_) {
-    if (m.rgb != 0 && m.width > 0 && m.height > 0) return std::nullopt;
-  }
-  return std::string("every captured pixel was black");
-}
-
 Status<engine::CaptureError> SimulatedHost::probe_screen_capture() {
   std::unique_lock lock(mutex_);
   std::vector<capture::SolidMonitor> monitors;

@@ -52,8 +52,6 @@ class SimulatedHost final : public engine::Host {
   void clear_events();
 
  private:
-  std::optional<std::string> capture_problem() const;
-
   std::shared_ptr<runtime::VirtualClock> clock_;
   std::int64_t monotonic_origin_;
   mutable std::mutex mutex_;

@@ -125,6 +125,12 @@ Promise.all([
 ]).then(done);
 """
 
+PROBE_SCRIPT = """
+const done = arguments[arguments.length - 1];
+window.webkit.messageHandlers.quorvel.postMessage({cmd: 'check_screen_permission', args: {}})
+  .then(done, (e) => done({rejected: String(e)}));
+"""
+
 # Wraps the page's event entry point and waits for the next tick.
 TICK_SCRIPT = """
 const done = arguments[arguments.length - 1];
@@ -175,6 +181,11 @@ def run_checks(driver, data_home, check):
     # A fresh home has no autostart entry: the desktop host reads "off", not "unknown".
     autostart = get_state.get("ok", {}).get("autostart", "missing") if isinstance(get_state, dict) else None
     check("snapshot reads autostart from the desktop", autostart is False, repr(autostart))
+    # The app's own X RECORD hook and screen grab on the test's X server.
+    monitoring = get_state.get("ok", {}).get("inputMonitoring") if isinstance(get_state, dict) else None
+    check("input hook runs on the desktop", monitoring == {"available": True, "error": None}, repr(monitoring))
+    probe = driver.run_async(PROBE_SCRIPT)
+    check("screen capture probe passes on a painted desktop", probe == {"ok": None}, repr(probe))
     for name, reply in [("mistyped argument", bad_type), ("non-string cmd", bad_cmd),
                         ("message that is not an object", not_object), ("unknown command", unknown)]:
         ok = isinstance(reply, dict) and list(reply) == ["error"] and isinstance(reply["error"], str) \
