@@ -1,7 +1,6 @@
 #include "host/simulated_host.hpp"
 
 #include "capture/capture_pipeline.hpp"
-#include "capture/solid_colour_screens.hpp"
 
 namespace quorvel::host {
 
@@ -21,26 +20,23 @@ void SimulatedHost::emit(const std::string& event, const std::string& payload_js
   if (sink) sink(e);
 }
 
-Status<engine::CaptureError> SimulatedHost::probe_screen_capture() {
-  std::unique_lock lock(mutex_);
+SimulatedHost::ScreensNow SimulatedHost::screens_now() const {
+  // A copy, so that the lock is not held while frames are made and encoded.
+  std::lock_guard lock(mutex_);
   std::vector<capture::SolidMonitor> monitors;
   for (const SimulatedMonitor& m : monitors_) monitors.push_back({m.width, m.height, m.rgb});
-  capture::SolidColourScreens screens(std::move(monitors), capture_failure_);
-  const capture::SessionKind session = session_kind_;
-  lock.unlock();
-  return capture::probe_screens(screens, session);
+  return {capture::SolidColourScreens(std::move(monitors), capture_failure_), session_kind_};
+}
+
+Status<engine::CaptureError> SimulatedHost::probe_screen_capture() {
+  auto now = screens_now();
+  return capture::probe_screens(now.screens, now.session);
 }
 
 Result<engine::CaptureOutcome, engine::CaptureFailure> SimulatedHost::capture_screens(bool blur) {
-  // The real pipeline on solid-colour frames; the lock is released first, as
-  // encoding takes a while and the rest of the desktop must stay usable.
-  std::unique_lock lock(mutex_);
-  std::vector<capture::SolidMonitor> monitors;
-  for (const SimulatedMonitor& m : monitors_) monitors.push_back({m.width, m.height, m.rgb});
-  capture::SolidColourScreens screens(std::move(monitors), capture_failure_);
-  const capture::SessionKind session = session_kind_;
-  lock.unlock();
-  return capture::capture_screens(screens, blur, session);
+  // The real pipeline on solid-colour frames.
+  auto now = screens_now();
+  return capture::capture_screens(now.screens, blur, now.session);
 }
 
 engine::ForegroundWindow SimulatedHost::foreground_window() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/capture_error.hpp"
+#include "capture/solid_colour_screens.hpp"
 #include "engine/host.hpp"
 #include "runtime/virtual_clock.hpp"
 
@@ -52,6 +53,12 @@ class SimulatedHost final : public engine::Host {
   void clear_events();
 
  private:
+  struct ScreensNow {
+    capture::SolidColourScreens screens;
+    capture::SessionKind session;
+  };
+  ScreensNow screens_now() const;
+
   std::shared_ptr<runtime::VirtualClock> clock_;
   std::int64_t monotonic_origin_;
   mutable std::mutex mutex_;
