@@ -105,6 +105,13 @@ CREATE INDEX IF NOT EXISTS local_notes_pending_idx ON local_notes (employee_id, 
     "ALTER TABLE local_screenshots ADD COLUMN phash TEXT;",
 };
 
+const std::string_view kLookupIndexes[2] = {
+    "CREATE INDEX IF NOT EXISTS local_intervals_employee_queue_idx ON local_intervals "
+    "(employee_id, synced, failed, is_open, held, sync_attempts, interval_id)",
+    "CREATE INDEX IF NOT EXISTS local_intervals_open_idx ON local_intervals (interval_id) "
+    "WHERE is_open = 1",
+};
+
 StoreResult<Unit> apply_connection_settings(Connection& conn) {
   sqlite3_busy_timeout(conn.handle(), 5000);
   return conn.exec(kConnectionSettings);
@@ -136,6 +143,12 @@ StoreResult<Unit> migrate(Connection& conn) {
   for (int k = *version + 1; k <= kSchemaVersion; ++k) {
     if (auto r = run_step(conn, k); !r) return r;
     log::db().info("local queue migrated to schema version {}", k);
+  }
+  // A later agent's file is its own business. A missing index only costs
+  // time, so a file that refuses one is still opened.
+  if (*version > kSchemaVersion) return ok_unit;
+  for (std::string_view sql : kLookupIndexes) {
+    if (auto r = conn.exec(sql); !r) log::db().warn("could not add a lookup index: {}", r.error().message);
   }
   return ok_unit;
 }

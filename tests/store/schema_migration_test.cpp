@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "db/schema.hpp"
 #include "store_test_support.hpp"
 #include "util/log.hpp"
 
@@ -125,6 +126,9 @@ const std::vector<std::pair<std::string, std::vector<Column>>> kExpectedTables =
 
 // index name -> "table(col, col)"
 const std::vector<std::pair<std::string, std::string>> kExpectedIndexes = {
+    {"local_intervals_employee_queue_idx",
+     "local_intervals(employee_id,synced,failed,is_open,held,sync_attempts,interval_id)"},
+    {"local_intervals_open_idx", "local_intervals(interval_id)"},
     {"local_intervals_pending_idx", "local_intervals(synced,is_open,started_at)"},
     {"local_notes_pending_idx", "local_notes(employee_id,synced,failed)"},
     {"local_screenshots_captured_idx", "local_screenshots(uploaded,captured_at)"},
@@ -242,20 +246,33 @@ std::vector<std::string> after_base_schema(const std::vector<std::string>& trace
 }
 
 TEST(SchemaMigration, CurrentOrLaterFilesAreUsedAsTheyAre) {
-  for (int version : {3, 7}) {
-    SCOPED_TRACE("file at version " + std::to_string(version));
+  struct Case {
+    int version;
+    std::vector<std::string> after_version_check;
+    std::vector<std::string> log_lines;
+  };
+  // A version-0 layout stamped with a newer number: no step may touch it. Its
+  // own agent's file only gets the lookup indexes, which this layout lacks
+  // the columns for; that costs a warning, not the file.
+  const std::vector<Case> cases = {
+      {3,
+       {"PRAGMA user_version", std::string(db::kLookupIndexes[1])},
+       {"warning quorvel_desktop_lib::db: could not add a lookup index: no such column: failed"}},
+      {7, {"PRAGMA user_version"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("file at version " + std::to_string(c.version));
     TempDir dir;
-    // A version-0 layout stamped with a newer number: no step may touch it.
     exec_raw(dir / "q.sqlite3", kVersion0Schema);
-    exec_raw(dir / "q.sqlite3", "PRAGMA user_version = " + std::to_string(version));
+    exec_raw(dir / "q.sqlite3", "PRAGMA user_version = " + std::to_string(c.version));
     std::vector<std::string> trace;
     LogCapture log(log::db());
     auto store = open_store(dir / "q.sqlite3",
                             {.trace = [&](std::string_view sql) { trace.emplace_back(sql); }});
     ASSERT_TRUE(store);
-    EXPECT_EQ(after_base_schema(trace), std::vector<std::string>{"PRAGMA user_version"});
-    EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(user_version(dir / "q.sqlite3"), version);
+    EXPECT_EQ(after_base_schema(trace), c.after_version_check);
+    EXPECT_EQ(log.lines(), c.log_lines);
+    EXPECT_EQ(user_version(dir / "q.sqlite3"), c.version);
     EXPECT_EQ(count_rows(*store, "sqlite_master", "name IN ('local_notes', 'local_interval_sites')"),
               0);
   }
