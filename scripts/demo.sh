@@ -1,32 +1,40 @@
 #!/usr/bin/env bash
 # Shows the app. With a usable display it simply runs it there. Without one it
-# runs it on a private Xvfb with a fresh, temporary home, waits for the page,
-# writes a picture of the window to build/demo/window.png and stops again.
+# walks through what the agent does so far, on a private Xvfb with a fresh,
+# temporary home: starts the development server, signs in with its demo
+# account through the simulator on the app's data directory, starts the app,
+# which restores and revalidates that session, writes a picture of the window
+# to build/demo/window.png and stops everything again.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 app="$root/build/bin/quorvel"
+sim="$root/build/bin/quorvel-sim"
+devserver="$root/build/bin/quorvel-devserver"
 out_dir="$root/build/demo"
 png="$out_dir/window.png"
 title="Quorvel Desktop Tracker"
 
-if [ ! -x "$app" ]; then
-  echo "demo: $app is missing; run 'make build' first" >&2
-  exit 1
-fi
+for binary in "$app" "$sim" "$devserver"; do
+  if [ ! -x "$binary" ]; then
+    echo "demo: $binary is missing; run 'make build' first" >&2
+    exit 1
+  fi
+done
 
 if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
   echo "starting Quorvel on $DISPLAY"
   exec "$app" "$@"
 fi
 
-for tool in Xvfb dbus-run-session xdotool import convert; do
+for tool in Xvfb dbus-run-session xdotool import convert curl python3; do
   command -v "$tool" >/dev/null || { echo "demo: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
 tmp="$(mktemp -d -t quorvel-demo.XXXXXX)"
 xvfb_pid=""
 session_pid=""
+server_pid=""
 
 app_running() { [ -s "$tmp/app.pid" ] && kill -0 "$(cat "$tmp/app.pid")" 2>/dev/null; }
 
@@ -38,6 +46,10 @@ cleanup() {
     fi
     kill -TERM "$session_pid" 2>/dev/null || true
     wait "$session_pid" 2>/dev/null || true
+  fi
+  if [ -n "$server_pid" ]; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
   fi
   if [ -n "$xvfb_pid" ]; then
     kill -TERM "$xvfb_pid" 2>/dev/null || true
@@ -67,8 +79,47 @@ fi
 display=":$(tr -d '[:space:]' <"$tmp/display")"
 echo "starting Xvfb on $display"
 
-echo "starting Quorvel"
+echo "starting the development server"
+"$devserver" --port 0 --data-dir "$tmp/server" --seed demo --admin >"$tmp/server.out" 2>"$tmp/server.log" &
+server_pid=$!
+if ! wait_for 15 grep -q '^listening on ' "$tmp/server.out"; then
+  echo "demo: the development server did not start:" >&2; cat "$tmp/server.log" >&2; exit 1
+fi
+url="$(sed -n 's/^listening on //p' "$tmp/server.out" | head -n 1)"
+echo "development server on $url"
+
 mkdir -p "$tmp/home"
+data_dir="$tmp/home/.local/share/com.pembra.quorvel"
+echo "signing in as demo@quorvel.test through quorvel-sim, on the app's data directory"
+printf '%s\n' \
+  "{\"id\":1,\"cmd\":\"login\",\"args\":{\"apiBase\":\"$url\",\"email\":\"demo@quorvel.test\",\"password\":\"demo-password\"}}" \
+  '{"id":2,"cmd":"list_projects","args":{}}' |
+  "$sim" --data-dir "$data_dir" --events none >"$tmp/sim.out" 2>"$tmp/sim.log"
+# Prints what the simulator got back; fails on any error answer.
+if ! python3 - "$tmp/sim.out" <<'PY'
+import json, sys
+answers = {}
+for line in open(sys.argv[1]):
+    msg = json.loads(line)
+    if "id" in msg:
+        answers[msg["id"]] = msg
+login, projects = answers.get(1, {}), answers.get(2, {})
+if "ok" not in login or not login["ok"].get("signedIn"):
+    sys.exit(f"sign-in failed: {login.get('error')}")
+user = login["ok"]["user"]
+print(f"signed in as {user['name']} ({user['email']}) of {user['organizationName']}")
+if "ok" not in projects:
+    sys.exit(f"listing the projects failed: {projects.get('error')}")
+for p in projects["ok"]:
+    print(f"  project {p['name']}: {', '.join(t['name'] for t in p['tasks']) or 'no tasks'}")
+PY
+then
+  echo "demo: the simulator's sign-in did not work:" >&2; cat "$tmp/sim.log" >&2; exit 1
+fi
+# From here on the journal holds only what the app asks.
+curl -fsS -X DELETE "$url/__admin/requests" >/dev/null
+
+echo "starting Quorvel"
 # The app runs inside its own D-Bus session, which ends with it; its pid is
 # kept so that it, not the session, gets the SIGTERM.
 env DISPLAY="$display" NO_AT_BRIDGE=1 HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/.local/share" \
@@ -100,8 +151,16 @@ window_painted() {
 if ! wait_for 20 window_painted; then
   echo "demo: the window stayed blank" >&2; exit 1
 fi
-echo "page loaded, window shows the signed-out state"
+echo "page loaded and showing the agent's state"
 echo "wrote ${png#"$root/"}"
+
+session_revalidated() {
+  curl -fsS "$url/__admin/requests" | grep -q '"path": *"/api/v1/auth/me"'
+}
+if ! wait_for 20 session_revalidated; then
+  echo "demo: the app did not check its stored session with the server:" >&2; cat "$tmp/app.log" >&2; exit 1
+fi
+echo "the app restored the stored session and revalidated it with the server"
 
 echo "stopping Quorvel"
 kill -TERM "$(cat "$tmp/app.pid")"
