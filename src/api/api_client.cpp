@@ -69,7 +69,7 @@ ApiClient::Outcome ApiClient::exchange(std::string_view method, std::string_view
     req.headers.emplace_back("Content-Type", "application/json");
   }
   const std::optional<std::string> token = token_->get();
-  if (token) req.authorization = "Bearer " + *token;
+  if (token) req.authorization = util::SensitiveText("Bearer " + *token);
 
   auto response = perform_http(req, settings_, kUserAgent);
   if (!response) return {Err{ApiError::network(std::move(response).error())}};

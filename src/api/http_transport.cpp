@@ -37,7 +37,7 @@ Result<HttpResponse, std::string> perform_http(const HttpRequest& req, const Htt
   std::unique_ptr<curl_slist, ListDeleter> headers;
   auto add_header = [&](const std::string& line) { headers.reset(curl_slist_append(headers.release(), line.c_str())); };
   for (const auto& [name, value] : req.headers) add_header(name + ": " + value);
-  if (req.authorization) add_header("Authorization: " + *req.authorization);
+  if (req.authorization) add_header("Authorization: " + req.authorization->reveal());
   // Without this curl would send "Expect: 100-continue" and wait for bodies over 1 KiB.
   add_header("Expect:");
 

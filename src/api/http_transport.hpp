@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "util/result.hpp"
+#include "util/sensitive_text.hpp"
 
 namespace quorvel::api {
 
@@ -25,8 +26,8 @@ struct HttpRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> body;
-  // A secret header value (the bearer token): sent, never logged or echoed.
-  std::optional<std::string> authorization;
+  // The bearer header's value: sent, never logged or echoed.
+  std::optional<util::SensitiveText> authorization;
 };
 
 struct HttpResponse {
