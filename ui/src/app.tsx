@@ -1,63 +1,65 @@
 import { useEffect, useState } from 'preact/hooks';
 import { listen } from './bridge';
-import { runCommand } from './command';
+import { commands } from './commands';
 import type { CommandError } from './command_error';
-import { signInStatus } from './sign_in_status';
+import { SignInScreen } from './screens/sign_in';
+import { TrackingScreen } from './screens/tracking/tracking_screen';
 import { TICK_EVENT, type StateSnapshot } from './snapshot';
 
-const ICON_URL = './assets/icon.svg';
+export function expiredReason(snapshot: StateSnapshot): string {
+  const runningTimer = snapshot.tracking ? ' — the timer is still running' : '';
+  return `Your session expired. Sign in again to keep syncing${runningTimer}.`;
+}
 
 export function App() {
   const [snapshot, setSnapshot] = useState<StateSnapshot | null>(null);
   const [loadError, setLoadError] = useState<CommandError | null>(null);
 
+  const take = (next: StateSnapshot) => {
+    setSnapshot(next);
+    setLoadError(null);
+  };
+
   useEffect(() => {
     // Subscribe first: the shell drops ticks that nobody listens to.
-    const stopListening = listen<StateSnapshot>(TICK_EVENT, (next) => {
-      setSnapshot(next);
-      setLoadError(null);
-    });
+    const stopListening = listen<StateSnapshot>(TICK_EVENT, take);
     let mounted = true;
-    runCommand<StateSnapshot>('get_state').then(
-      (first) => mounted && setSnapshot(first),
+    commands.getState().then(
+      (first) => mounted && take(first),
       (error: CommandError) => mounted && setLoadError(error),
     );
+    // Back online: queued work should not wait for the next upload pass.
+    const onOnline = () => void commands.syncNow().catch(() => {});
+    window.addEventListener('online', onOnline);
     return () => {
       mounted = false;
       stopListening();
+      window.removeEventListener('online', onOnline);
     };
   }, []);
 
+  let screen;
+  if (!snapshot) {
+    screen = loadError ? (
+      <main class="content centred">
+        <p class="box error" role="alert" data-testid="error">{loadError.message}</p>
+      </main>
+    ) : (
+      <main class="content centred">
+        <div class="spinner" role="status" aria-label="Loading" />
+      </main>
+    );
+  } else if (!snapshot.signedIn || !snapshot.user) {
+    screen = <SignInScreen key="sign-in" snapshot={snapshot} onSnapshot={take} reason={null} />;
+  } else if (snapshot.sync.authExpired) {
+    screen = <SignInScreen key="sign-in" snapshot={snapshot} onSnapshot={take} reason={expiredReason(snapshot)} />;
+  } else {
+    screen = <TrackingScreen key="tracking" snapshot={snapshot} onSnapshot={take} />;
+  }
+
   return (
     <div class="app" data-state-loaded={snapshot ? 'true' : undefined}>
-      <header class="band">
-        <img class="logo" src={ICON_URL} alt="" width={40} height={40} />
-        <div>
-          <h1>Quorvel</h1>
-          <p class="tagline">Desktop Tracker · by Pembra</p>
-        </div>
-      </header>
-
-      <main class="content">
-        {loadError && (
-          <p class="error" role="alert" data-testid="error">
-            {loadError.message}
-          </p>
-        )}
-        {snapshot ? (
-          <p class="status" data-testid="signed-in-state">
-            {signInStatus(snapshot)}
-          </p>
-        ) : (
-          !loadError && <div class="spinner" role="status" aria-label="Loading" />
-        )}
-      </main>
-
-      {snapshot && (
-        <footer class="footer">
-          <span data-testid="agent-version">Quorvel Desktop Tracker v{snapshot.agentVersion}</span> · by Pembra
-        </footer>
-      )}
+      {screen}
     </div>
   );
 }

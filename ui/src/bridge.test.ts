@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { BAD_REPLY, BRIDGE_UNAVAILABLE, invoke, listen } from './bridge';
-import { envelopes, installFakeBridge, removeFakeBridge } from './test/fake_bridge';
+import { BAD_REPLY, BRIDGE_UNAVAILABLE, invoke, listen, OPENER_UNAVAILABLE, openInBrowser } from './bridge';
+import { envelopes, installFakeBridge, openedLinks, removeFakeBridge } from './test/fake_bridge';
 import { signedOut } from './test/snapshots';
 
 afterEach(removeFakeBridge);
@@ -118,5 +118,23 @@ describe('events', () => {
     expect(after).toHaveBeenCalledWith('payload');
     stopBroken();
     stopAfter();
+  });
+});
+
+describe('openInBrowser', () => {
+  it('hands the address to the shell and resolves on ok', async () => {
+    installFakeBridge(envelopes({}));
+    await expect(openInBrowser('https://quorvel.example/me/tracking')).resolves.toBeUndefined();
+    expect(openedLinks).toEqual(['https://quorvel.example/me/tracking']);
+  });
+
+  it("rejects with the shell's refusal text", async () => {
+    installFakeBridge(envelopes({}), { error: 'only http and https links can be opened' });
+    await expect(openInBrowser('file:///etc/passwd')).rejects.toBe('only http and https links can be opened');
+  });
+
+  it('rejects with a clear string outside the Quorvel window', async () => {
+    removeFakeBridge();
+    await expect(openInBrowser('https://quorvel.example')).rejects.toBe(OPENER_UNAVAILABLE);
   });
 });

@@ -12,9 +12,13 @@ interface QuorvelMessageHandler {
   postMessage(request: CommandRequest): Promise<unknown>;
 }
 
+interface UrlOpenerHandler {
+  postMessage(url: string): Promise<unknown>;
+}
+
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { quorvel?: QuorvelMessageHandler } };
+    webkit?: { messageHandlers?: { quorvel?: QuorvelMessageHandler; quorvelOpen?: UrlOpenerHandler } };
     __quorvelEmit?: (name: string, payload: unknown) => void;
   }
 }
@@ -27,10 +31,23 @@ export const BAD_REPLY = 'The Quorvel window sent a reply the page cannot read.'
 export async function invoke<T>(cmd: string, args: CommandArgs = {}): Promise<T> {
   const handler = window.webkit?.messageHandlers?.quorvel;
   if (!handler) throw BRIDGE_UNAVAILABLE;
+  return unwrap<T>(() => handler.postMessage({ cmd, args }));
+}
 
+export const OPENER_UNAVAILABLE = 'Links cannot be opened here: this page must run inside the Quorvel window.';
+
+// Hands an address to the shell, which opens it in the system browser (http
+// and https only). Rejects with the shell's error text.
+export async function openInBrowser(url: string): Promise<void> {
+  const handler = window.webkit?.messageHandlers?.quorvelOpen;
+  if (!handler) throw OPENER_UNAVAILABLE;
+  await unwrap<null>(() => handler.postMessage(url));
+}
+
+async function unwrap<T>(post: () => Promise<unknown>): Promise<T> {
   let reply: unknown;
   try {
-    reply = await handler.postMessage({ cmd, args });
+    reply = await post();
   } catch (failure) {
     // The shell answers failures inside the envelope; a rejected post is the
     // web view's own complaint, and only its text means anything to the user.
