@@ -57,11 +57,15 @@ function focusablesIn(root: HTMLElement): HTMLElement[] {
 export function useModalFocus(ref: RefObject<HTMLElement | null>, onEscape?: () => void): void {
   const escape = useRef(onEscape);
   escape.current = onEscape;
+  // Taken while rendering: once the page behind turns inert, the browser has
+  // already moved focus away from the control that opened the overlay.
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
   useEffect(() => {
     const root = ref.current;
     if (!root) return undefined;
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    (root.querySelector<HTMLElement>('[data-autofocus]') ?? focusablesIn(root)[0] ?? root).focus();
+    // The dialog itself unless it names a control: a long sheet should open
+    // at its top, not scrolled to its first link.
+    (root.querySelector<HTMLElement>('[data-autofocus]') ?? root).focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape' && escape.current) {
         event.preventDefault();
@@ -76,10 +80,11 @@ export function useModalFocus(ref: RefObject<HTMLElement | null>, onEscape?: () 
       }
       const first = items[0];
       const last = items[items.length - 1];
-      if (event.shiftKey && (document.activeElement === first || !root.contains(document.activeElement))) {
+      const active = document.activeElement;
+      if (event.shiftKey && (active === first || active === root || !root.contains(active))) {
         event.preventDefault();
         last.focus();
-      } else if (!event.shiftKey && document.activeElement === last) {
+      } else if (!event.shiftKey && active === last) {
         event.preventDefault();
         first.focus();
       }
@@ -87,7 +92,8 @@ export function useModalFocus(ref: RefObject<HTMLElement | null>, onEscape?: () 
     root.addEventListener('keydown', onKey);
     return () => {
       root.removeEventListener('keydown', onKey);
-      if (previous?.isConnected) previous.focus();
+      // After the page behind stops being inert.
+      if (opener?.isConnected) setTimeout(() => opener.focus(), 0);
     };
   }, []);
 }

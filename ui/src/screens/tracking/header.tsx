@@ -35,7 +35,7 @@ export function TrackingHeader(props: Props) {
     <header class="top">
       <img class="logo" src={LOGO_URL} alt="" width={32} height={32} />
       <div class="who">
-        <p class="who-name">{snapshot.user?.name}</p>
+        <h1 class="who-name">{snapshot.user?.name}</h1>
         <p class="who-org">{snapshot.user?.organizationName}</p>
       </div>
       <SyncChip {...props} />
