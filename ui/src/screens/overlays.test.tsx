@@ -67,6 +67,34 @@ describe('policy screen', () => {
     expect(screen.getByTestId('main-button').getAttribute('aria-label')).toBe('Start timer');
   });
 
+  it('ignores a refresh that answers after an acceptance was tried', async () => {
+    const first = needsAck(signedIn, 'v7');
+    const moved = withPatch(first, { policy: { version: 'v9' } });
+    let refreshed: (envelope: unknown) => void = () => {};
+    let tried = false;
+    const requests = await show(first, {
+      refresh_policy: () => new Promise((resolve) => (refreshed = resolve)),
+      acknowledge_policy: () => {
+        tried = true;
+        return { error: { code: 'POLICY_CHANGED', message: 'The policy changed while you were reviewing it. Please review the updated version.' } };
+      },
+      get_state: () => ({ ok: tried ? moved : first }),
+    });
+    const dialog = await screen.findByRole('dialog', { name: 'What Quorvel records' });
+    await waitFor(() => expect(requests.some((r) => r.cmd === 'refresh_policy')).toBe(true));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'I understand — accept' }));
+    await within(dialog).findByText(/updated while this screen was open/);
+
+    refreshed({ ok: first }); // the stale answer to the opening refresh
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'I understand — accept' }));
+    await waitFor(() => expect(requests.filter((r) => r.cmd === 'acknowledge_policy')).toHaveLength(2));
+    expect(requests.filter((r) => r.cmd === 'acknowledge_policy').map((r) => r.args)).toEqual([
+      { policyVersion: 'v8' },
+      { policyVersion: 'v9' },
+    ]);
+  });
+
   it('after POLICY_CHANGED stays open, says the policy moved and accepts the new version next', async () => {
     const first = needsAck(signedIn, 'v7');
     const moved = withPatch(first, { policy: { version: 'v9', policy: { screenshotsPerSlot: 0 } } });

@@ -27,6 +27,8 @@ export function PolicyScreen({ snapshot, onSnapshot, onClose, covered = false }:
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const root = useRef<HTMLDivElement>(null);
+  // An acceptance answers with a newer state than a refresh still under way.
+  const acceptStarted = useRef(false);
 
   const policy = snapshot.policy;
   const mustAccept = policy.requiresAcknowledgement;
@@ -38,7 +40,7 @@ export function PolicyScreen({ snapshot, onSnapshot, onClose, covered = false }:
     let open = true;
     commands.refreshPolicy().then(
       (next) => {
-        if (!open) return;
+        if (!open || acceptStarted.current) return;
         onSnapshot(next);
         setShownVersion(next.policy.version);
       },
@@ -51,6 +53,7 @@ export function PolicyScreen({ snapshot, onSnapshot, onClose, covered = false }:
 
   const accept = async () => {
     if (!version) return;
+    acceptStarted.current = true;
     setBusy(true);
     setError(null);
     try {

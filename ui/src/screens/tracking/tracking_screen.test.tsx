@@ -125,6 +125,14 @@ describe('start, switch and stop', () => {
     ]);
   });
 
+  it('puts the picker back on the running project when a switch is refused', async () => {
+    await showTracking(tracking, { switch_task: { error: { code: 'TASK_REQUIRED', message: 'Choose a task first.' } } });
+    fireEvent.change(select('Project'), { target: { value: 'p2' } });
+    expect((await screen.findByTestId('action-error')).textContent).toBe('Choose a task first.');
+    expect(select('Project').value).toBe('p1');
+    expect(select('Task').value).toBe('t1');
+  });
+
   it('waits for a task before switching when a task is required', async () => {
     const running = withPatch(tracking, { policy: { policy: { requireTask: true } } });
     const requests = await showTracking(running, {
