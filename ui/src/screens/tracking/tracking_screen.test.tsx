@@ -125,6 +125,13 @@ describe('start, switch and stop', () => {
     ]);
   });
 
+  it('follows a timer started or switched elsewhere (the tray)', async () => {
+    await showTracking(signedIn, { last_selection: { ok: { projectId: 'p1', taskId: 't1' } } });
+    tick({ ...tracking, projectId: 'p2', taskId: 't3' });
+    expect(select('Project').value).toBe('p2');
+    expect(select('Task').value).toBe('t3');
+  });
+
   it('puts the picker back on the running project when a switch is refused', async () => {
     await showTracking(tracking, { switch_task: { error: { code: 'TASK_REQUIRED', message: 'Choose a task first.' } } });
     fireEvent.change(select('Project'), { target: { value: 'p2' } });
