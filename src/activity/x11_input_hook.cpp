@@ -52,7 +52,7 @@ int on_x_error(Display* display, XErrorEvent* event) {
   // Someone else's connection: their handler decides. Xlib's own default
   // would end the process over a stale window, so it never gets the call.
   if (XErrorHandler previous = g_previous_error_handler.load()) return previous(display, event);
-  log::activity().warn("ignored x error {} of request {}.{}", static_cast<int>(event->error_code),
+  log::warn(log::activity(), "ignored x error {} of request {}.{}", static_cast<int>(event->error_code),
                        static_cast<int>(event->request_code), static_cast<int>(event->minor_code));
   return 0;
 }
@@ -258,7 +258,7 @@ void run_input_hook(ActivityMonitor& monitor) {
   const Result<Unit, HookFailure> result = hook.run();
   if (result.ok()) return;
   std::string text = std::string(kInputUnavailablePrefix) + std::string(reason_word(result.error()));
-  log::activity().error("{}", text);
+  log::error(log::activity(), "{}", text);
   monitor.fail(std::move(text));
 }
 

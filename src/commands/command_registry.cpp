@@ -78,7 +78,7 @@ Reply CommandRegistry::dispatch(std::string_view name, const Json& args,
       return it->second.handler(engine, Args(std::move(checked)));
     } catch (const std::exception& e) {
       // A bug must not take the command pool down; the page sees what failed.
-      log::shell().error("command {} failed: {}", name, e.what());
+      log::error(log::shell(), "command {} failed: {}", name, e.what());
       return Err{internal_error(e.what())};
     }
   }();

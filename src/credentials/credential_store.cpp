@@ -17,13 +17,13 @@ Backend CredentialStore::store_refresh_token(const std::string& user_id, const s
       (void)store_->kv_delete(fallback_key(user_id));
       return Backend::Keychain;
     }
-    log::credentials().warn(
+    log::warn(log::credentials(), 
         "OS keychain unavailable ({}); storing the Quorvel sign-in in the local database instead", stored.error());
   } else {
-    log::credentials().warn("no OS keychain on this system; storing the Quorvel sign-in in the local database");
+    log::warn(log::credentials(), "no OS keychain on this system; storing the Quorvel sign-in in the local database");
   }
   if (auto written = store_->kv_set(fallback_key(user_id), token); !written) {
-    log::credentials().error("could not store the refresh token: {}", written.error().message);
+    log::error(log::credentials(), "could not store the refresh token: {}", written.error().message);
   }
   return Backend::LocalFallback;
 }
@@ -32,7 +32,7 @@ std::optional<std::string> CredentialStore::read_refresh_token(const std::string
   if (keychain_) {
     auto found = keychain_->lookup(user_id);
     if (found && found->has_value()) return **found;
-    if (!found) log::credentials().warn("OS keychain unavailable ({}); reading the local fallback", found.error());
+    if (!found) log::warn(log::credentials(), "OS keychain unavailable ({}); reading the local fallback", found.error());
   }
   auto row = store_->kv_get(fallback_key(user_id));
   if (!row) return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<std::string> CredentialStore::read_refresh_token(const std::string
 void CredentialStore::delete_refresh_token(const std::string& user_id) {
   if (keychain_) {
     if (auto removed = keychain_->remove(user_id); !removed) {
-      log::credentials().warn("could not remove the keychain entry: {}", removed.error());
+      log::warn(log::credentials(), "could not remove the keychain entry: {}", removed.error());
     }
   }
   (void)store_->kv_delete(fallback_key(user_id));

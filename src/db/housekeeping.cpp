@@ -8,14 +8,14 @@ namespace quorvel::db {
 
 void housekeeping(LocalStore& store, std::int64_t now_s) {
   if (auto r = store.release_all_holds(); !r) {
-    log::db().warn("could not release held intervals: {}", r.error().message);
+    log::warn(log::db(), "could not release held intervals: {}", r.error().message);
   }
   if (auto r = store.prune_synced_intervals(now_s - kSyncedRetentionSeconds); !r) {
-    log::db().warn("could not prune synced intervals: {}", r.error().message);
+    log::warn(log::db(), "could not prune synced intervals: {}", r.error().message);
   }
   auto paths = store.purge_failed_screenshot_files(now_s);
   if (!paths) {
-    log::db().warn("could not purge screenshot files of failed intervals: {}",
+    log::warn(log::db(), "could not purge screenshot files of failed intervals: {}",
                    paths.error().message);
     return;
   }

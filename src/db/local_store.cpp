@@ -24,7 +24,7 @@ StoreResult<std::shared_ptr<LocalStore>> LocalStore::open(const std::filesystem:
 
 LocalStore::HoldEnd::~HoldEnd() {
   if (conn.autocommit()) return;
-  log::db().warn("rolled back a transaction left open by a store operation");
+  log::warn(log::db(), "rolled back a transaction left open by a store operation");
   (void)conn.exec("ROLLBACK");
 }
 

@@ -60,7 +60,7 @@ StoreResult<int> recover_open_intervals(LocalStore& store) {
   if (!recovered) return Err{std::move(recovered).error()};
   remove_screenshot_files(recovered->files);
   if (recovered->closed > 0) {
-    log::engine().info("recovered {} interval(s) left open by a previous run", recovered->closed);
+    log::info(log::engine(), "recovered {} interval(s) left open by a previous run", recovered->closed);
   }
   return recovered->closed;
 }

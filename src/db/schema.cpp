@@ -142,13 +142,13 @@ StoreResult<Unit> migrate(Connection& conn) {
   if (!version) return Err{std::move(version).error()};
   for (int k = *version + 1; k <= kSchemaVersion; ++k) {
     if (auto r = run_step(conn, k); !r) return r;
-    log::db().info("local queue migrated to schema version {}", k);
+    log::info(log::db(), "local queue migrated to schema version {}", k);
   }
   // A later agent's file is its own business. A missing index only costs
   // time, so a file that refuses one is still opened.
   if (*version > kSchemaVersion) return ok_unit;
   for (std::string_view sql : kLookupIndexes) {
-    if (auto r = conn.exec(sql); !r) log::db().warn("could not add a lookup index: {}", r.error().message);
+    if (auto r = conn.exec(sql); !r) log::warn(log::db(), "could not add a lookup index: {}", r.error().message);
   }
   return ok_unit;
 }

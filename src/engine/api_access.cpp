@@ -42,7 +42,7 @@ Result<std::string, api::ApiError> refresh_session(const std::weak_ptr<Engine>& 
   auto answer = anonymous.send("POST", "/auth/session/refresh", Json{{"refreshToken", *refresh_token}});
   if (!answer) {
     if (answer.error().is_server(401)) {
-      log::engine().warn("tracker session ended ({}); sign in again to resume uploads", answer.error().text());
+      log::warn(log::engine(), "tracker session ended ({}); sign in again to resume uploads", answer.error().text());
       return Err{api::ApiError::unauthorized()};
     }
     return Err{std::move(answer).error()};

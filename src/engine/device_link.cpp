@@ -46,7 +46,7 @@ void complete(const std::shared_ptr<Engine>& engine, const Flow& flow, const Dev
     engine->emit(kEvent, Json{{"status", "SIGNED_IN"}});
     return;
   }
-  log::engine().error("browser sign-in could not be completed: {}", signed_in.error().message);
+  log::error(log::engine(), "browser sign-in could not be completed: {}", signed_in.error().message);
   finish(*engine, flow, DeviceLinkStatus::Failed, signed_in.error().message);
 }
 

@@ -30,7 +30,7 @@ void Engine::emit(const std::string& event, const Json& payload) const {
   try {
     text = payload.dump();
   } catch (const std::exception& e) {
-    log::engine().warn("cannot serialize {}: {}", event, e.what());
+    log::warn(log::engine(), "cannot serialize {}: {}", event, e.what());
     return;
   }
   host_->emit(event, text);

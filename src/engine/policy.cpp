@@ -65,7 +65,7 @@ Status<CommandError> fetch_policy(const std::shared_ptr<Engine>& engine) {
   const std::int64_t now_ms = engine->host().wall_ms();
   if (answer) {
     if (take_server_answer(s->policy, *answer, now_ms)) {
-      log::engine().info("tracking policy {} received", s->policy.policy_version.value_or("?"));
+      log::info(log::engine(), "tracking policy {} received", s->policy.policy_version.value_or("?"));
     }
     (void)save_policy_cache(engine->store(), s->policy);
     s->account_suspended.reset();

@@ -12,7 +12,7 @@ namespace {
 
 void refresh_policy_after_revalidation(const std::shared_ptr<Engine>& engine) {
   if (auto fetched = fetch_policy(engine); !fetched) {
-    log::engine().info("could not refresh the tracking policy yet: {}", fetched.error().message);
+    log::info(log::engine(), "could not refresh the tracking policy yet: {}", fetched.error().message);
   }
 }
 
@@ -40,7 +40,7 @@ void revalidate_session(const std::shared_ptr<Engine>& engine) {
     if (s->session && s->session->user.id == user_id) mark_auth_expired(*engine, *s);
     return;
   } else {
-    log::engine().info("could not revalidate session yet: {}", me.error().text());
+    log::info(log::engine(), "could not revalidate session yet: {}", me.error().text());
   }
   refresh_policy_after_revalidation(engine);
 }

@@ -24,7 +24,7 @@ db::StoreResult<Unit> save_session(db::LocalStore& store, credentials::SecretBac
   if (keychain) {
     auto stored = keychain->store(access_token_account(session.user.id), session.token);
     if (stored) return store.kv_set(kSessionKey, without_token(session).dump());
-    log::credentials().warn("OS keychain unavailable ({}); keeping the session token in the local database",
+    log::warn(log::credentials(), "OS keychain unavailable ({}); keeping the session token in the local database",
                             stored.error());
   }
   return store.kv_set(kSessionKey, to_json(session).dump());
@@ -40,7 +40,7 @@ std::optional<Session> read_stored_session(db::LocalStore& store, credentials::S
     if (!user) return std::nullopt;
     auto token = keychain->lookup(access_token_account(user->id));
     if (!token) {
-      log::credentials().warn("OS keychain unavailable ({}); the stored sign-in cannot be restored", token.error());
+      log::warn(log::credentials(), "OS keychain unavailable ({}); the stored sign-in cannot be restored", token.error());
       return std::nullopt;
     }
     if (!token->has_value()) return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<Session> read_stored_session(db::LocalStore& store, credentials::S
 void forget_session_token(credentials::SecretBackend* keychain, const std::string& user_id) {
   if (!keychain) return;
   if (auto removed = keychain->remove(access_token_account(user_id)); !removed) {
-    log::credentials().warn("could not remove the keychain entry: {}", removed.error());
+    log::warn(log::credentials(), "could not remove the keychain entry: {}", removed.error());
   }
 }
 

@@ -21,9 +21,9 @@ void enable_autostart_once(Engine& engine) {
   auto initialised = engine.store().kv_get("autostart_initialised");
   if (initialised && initialised->has_value()) return;
   if (auto enabled = engine.host().set_autostart(true); enabled) {
-    log::engine().info("start at sign-in enabled");
+    log::info(log::engine(), "start at sign-in enabled");
   } else {
-    log::engine().warn("could not enable start at sign-in: {}", enabled.error());
+    log::warn(log::engine(), "could not enable start at sign-in: {}", enabled.error());
   }
   (void)engine.store().kv_set("autostart_initialised", "1");
 }
@@ -76,7 +76,7 @@ SignInOutcome activate_session(const std::shared_ptr<Engine>& engine, const Sess
   }
   enable_autostart_once(*engine);
   if (auto fetched = fetch_policy(engine); !fetched) {
-    log::engine().info("could not load the tracking policy at sign-in: {}", fetched.error().message);
+    log::info(log::engine(), "could not load the tracking policy at sign-in: {}", fetched.error().message);
   }
   engine->nudge_upload();
   engine->nudge_heartbeat();
@@ -87,7 +87,7 @@ SignInOutcome activate_session(const std::shared_ptr<Engine>& engine, const Sess
 SignInOutcome complete_device_sign_in(const std::shared_ptr<Engine>& engine, const std::string& api_base,
                                       const DeviceTokenResponse& device) {
   const auto backend = engine->credentials().store_refresh_token(device.user.id, device.refresh_token);
-  log::engine().info("signed in with a device session ({})", credentials::to_string(backend));
+  log::info(log::engine(), "signed in with a device session ({})", credentials::to_string(backend));
   return activate_session(engine, Session{api_base, device.access_token, device.access_token_expires_at,
                                           device.user, device.device_row_id});
 }
@@ -108,7 +108,7 @@ SignInOutcome login(const std::shared_ptr<Engine>& engine, const std::string& ty
       parse_device_token_response);
   if (device) return complete_device_sign_in(engine, *base, *device);
   if (!device.error().is_server(404)) return Err{api::api_error_to_command_error(device.error())};
-  log::engine().info("server has no device sessions; keeping the password session");
+  log::info(log::engine(), "server has no device sessions; keeping the password session");
   return activate_session(engine, Session{*base, auth->token, auth->expires_at, auth->user, std::nullopt});
 }
 
@@ -124,7 +124,7 @@ SignInOutcome logout(const std::shared_ptr<Engine>& engine) {
   }
   if (client) {
     if (auto revoked = client->send_with_refresh("POST", "/auth/session/logout"); !revoked) {
-      log::engine().info("could not revoke the tracker session on the server: {}", revoked.error().text());
+      log::info(log::engine(), "could not revoke the tracker session on the server: {}", revoked.error().text());
     }
   }
   if (user_id) engine->credentials().delete_refresh_token(*user_id);

@@ -40,7 +40,7 @@ void DesktopHost::emit(const std::string& event, const std::string& payload_json
   try {
     if (sink_) sink_(event, payload_json);
   } catch (const std::exception& e) {
-    log::host().warn("emit {} failed: {}", event, e.what());
+    log::warn(log::host(), "emit {} failed: {}", event, e.what());
   }
 }
 

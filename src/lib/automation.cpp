@@ -21,7 +21,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), view);
-  log::shell().info("automation session {} started", webkit_automation_session_get_id(session));
+  log::info(log::shell(), "automation session {} started", webkit_automation_session_get_id(session));
 }
 
 void on_view_close(WebKitWebView*, gpointer) {

@@ -20,11 +20,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (g_object_get_data(G_OBJECT(view), "quorvel-page-loaded") != nullptr) return;
   g_object_set_data(G_OBJECT(view), "quorvel-page-loaded", GINT_TO_POINTER(1));
-  log::shell().info("page loaded");
+  log::info(log::shell(), "page loaded");
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
-  log::shell().error("page {} failed to load: {}", uri ? uri : "", error ? error->message : "unknown error");
+  log::error(log::shell(), "page {} failed to load: {}", uri ? uri : "", error ? error->message : "unknown error");
   return FALSE;
 }
 

@@ -28,7 +28,7 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value != nullptr) g_object_unref(value);
   if (error != nullptr) {
-    log::host().warn("emit {} failed: {}", evaluation->event, error->message);
+    log::warn(log::host(), "emit {} failed: {}", evaluation->event, error->message);
     g_error_free(error);
   }
 }
@@ -42,11 +42,11 @@ gboolean deliver(gpointer data) {
       webkit_web_view_evaluate_javascript(view, script->c_str(), static_cast<gssize>(script->size()), nullptr,
                                           nullptr, nullptr, on_evaluated, new Evaluation{pending->event});
     } else {
-      log::host().warn("emit {} failed: {}", pending->event, "the payload is not JSON");
+      log::warn(log::host(), "emit {} failed: {}", pending->event, "the payload is not JSON");
     }
     g_object_unref(view);
   } catch (const std::exception& e) {
-    log::host().warn("emit {} failed: {}", pending->event, e.what());
+    log::warn(log::host(), "emit {} failed: {}", pending->event, e.what());
   }
   return G_SOURCE_REMOVE;
 }

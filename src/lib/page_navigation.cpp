@@ -25,7 +25,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       open_in_browser(target);
     }
   } catch (const std::exception& e) {
-    log::shell().error("navigation check failed: {}", e.what());
+    log::error(log::shell(), "navigation check failed: {}", e.what());
     webkit_policy_decision_ignore(decision);
   }
   return TRUE;

@@ -42,7 +42,7 @@ void serve(WebKitURISchemeRequest* request, GResource* page) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   const auto asset = is_page_host(uri) ? find_page_asset(path ? path : "") : std::nullopt;
   if (!asset) {
-    log::shell().warn("no page asset for {}", uri ? uri : "");
+    log::warn(log::shell(), "no page asset for {}", uri ? uri : "");
     finish_not_found(request);
     return;
   }
@@ -50,7 +50,7 @@ void serve(WebKitURISchemeRequest* request, GResource* page) {
   GBytes* bytes = g_resource_lookup_data(page, asset->resource_path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
   if (bytes == nullptr) {
     // The page build ships every listed file; a miss means a broken build.
-    log::shell().error("page asset {} is missing: {}", asset->resource_path, error->message);
+    log::error(log::shell(), "page asset {} is missing: {}", asset->resource_path, error->message);
     g_error_free(error);
     finish_not_found(request);
     return;
@@ -66,7 +66,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer page) {
   try {
     serve(request, static_cast<GResource*>(page));
   } catch (const std::exception& e) {
-    log::shell().error("serving {} failed: {}", webkit_uri_scheme_request_get_uri(request), e.what());
+    log::error(log::shell(), "serving {} failed: {}", webkit_uri_scheme_request_get_uri(request), e.what());
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);

@@ -12,7 +12,7 @@ namespace {
 void on_launched(GObject*, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-    log::shell().warn("could not open the link in the browser: {}", error->message);
+    log::warn(log::shell(), "could not open the link in the browser: {}", error->message);
     g_error_free(error);
   }
 }
@@ -43,13 +43,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       error = open_in_browser(url);
       g_free(url);
     } else {
-      log::shell().warn("refused to open a link: {}", error);
+      log::warn(log::shell(), "refused to open a link: {}", error);
     }
     JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), envelope(error).c_str());
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
   } catch (const std::exception& e) {
-    log::shell().error("opening a link failed: {}", e.what());
+    log::error(log::shell(), "opening a link failed: {}", e.what());
     webkit_script_message_reply_return_error_message(reply, e.what());
   }
   return TRUE;
@@ -59,7 +59,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 std::string open_in_browser(const std::string& url) {
   if (!is_openable_url(url)) {
-    log::shell().warn("refused to open a link with scheme {}: only http and https links are opened",
+    log::warn(log::shell(), "refused to open a link with scheme {}: only http and https links are opened",
                       scheme_of(url));
     return "only http and https links can be opened";
   }

@@ -18,9 +18,9 @@ RunOutcome run_job_once(const Job& job, Millis now) {
   try {
     return RunOutcome{job.run(now), false};
   } catch (const std::exception& e) {
-    log::engine().error("job {} failed: {}", job.name, e.what());
+    log::error(log::engine(), "job {} failed: {}", job.name, e.what());
   } catch (...) {
-    log::engine().error("job {} failed: {}", job.name, kUnknownFailure);
+    log::error(log::engine(), "job {} failed: {}", job.name, kUnknownFailure);
   }
   return RunOutcome{std::nullopt, true};
 }

@@ -56,9 +56,9 @@ void ThreadPool::worker_loop() {
     try {
       task();
     } catch (const std::exception& e) {
-      log::engine().error("task on {} failed: {}", name_, e.what());
+      log::error(log::engine(), "task on {} failed: {}", name_, e.what());
     } catch (...) {
-      log::engine().error("task on {} failed: {}", name_, "unknown failure");
+      log::error(log::engine(), "task on {} failed: {}", name_, "unknown failure");
     }
   }
 }

@@ -4,7 +4,9 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <exception>
 #include <mutex>
+#include <string>
 
 namespace quorvel::log {
 namespace {
@@ -35,6 +37,18 @@ spdlog::logger& named(const char* name) {
 }  // namespace
 
 void init() { std::call_once(g_once, init_once); }
+
+void write(spdlog::logger& to, spdlog::level::level_enum level, fmt::string_view format,
+           fmt::format_args args) {
+  try {
+    const std::string text = fmt::vformat(format, args);
+    to.log(spdlog::source_loc{}, level, spdlog::string_view_t(text.data(), text.size()));
+  } catch (const std::exception& e) {
+    // A record that cannot be formatted must not take its caller down.
+    const std::string text = "cannot format a log record: " + std::string(e.what());
+    to.log(spdlog::source_loc{}, spdlog::level::err, spdlog::string_view_t(text.data(), text.size()));
+  }
+}
 
 spdlog::logger& shell() {
   static spdlog::logger& l = named("quorvel_desktop_lib");
