@@ -10,6 +10,7 @@
 #include "capture/process_frames.hpp"
 #include "capture/solid_colour_screens.hpp"
 #include "capture_test_images.hpp"
+#include "support/webp_decode.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -17,8 +18,8 @@ namespace {
 using capture::RgbaImage;
 using capture::SessionKind;
 
-const SessionKind kX11{std::string("x11"), false};
-const SessionKind kWayland{std::string("wayland"), false};
+const SessionKind kX11Session{std::string("x11"), false};
+const SessionKind kWaylandSession{std::string("wayland"), false};
 
 // A backend that hands out given images, or fails where it is told to.
 class ScriptedScreens final : public capture::ScreenSource {
@@ -73,14 +74,6 @@ std::vector<std::uint8_t> from_data_url(const std::string& url) {
   return out;
 }
 
-std::vector<std::uint8_t> decode_rgba(const std::vector<std::uint8_t>& webp, int& w, int& h) {
-  std::uint8_t* p = WebPDecodeRGBA(webp.data(), webp.size(), &w, &h);
-  std::vector<std::uint8_t> out;
-  if (p) out.assign(p, p + std::size_t(w) * h * 4);
-  WebPFree(p);
-  return out;
-}
-
 TEST(CapturePipeline, GrabFailuresAreClassifiedWithTheirTexts) {
   struct Case {
     const char* name;
@@ -101,7 +94,7 @@ TEST(CapturePipeline, GrabFailuresAreClassifiedWithTheirTexts) {
     screens.images.assign(c.monitors, solid_image(8, 8, 0xffffff));
     screens.fail_at = c.fail_at;
 
-    auto shot = capture::capture_screens(screens, false, kX11);
+    auto shot = capture::capture_screens(screens, false, kX11Session);
     ASSERT_FALSE(shot.ok());
     EXPECT_EQ(shot.error().text, c.detail);
     ASSERT_TRUE(shot.error().classified);
@@ -109,7 +102,7 @@ TEST(CapturePipeline, GrabFailuresAreClassifiedWithTheirTexts) {
     EXPECT_EQ(shot.error().classified->message, std::string("Screen capture is unavailable (") + c.detail + ").");
     EXPECT_LE(screens.captured, 1u) << "capturing stops at the first failure";
 
-    auto probe = capture::probe_screens(screens, kWayland);
+    auto probe = capture::probe_screens(screens, kWaylandSession);
     ASSERT_FALSE(probe.ok());
     EXPECT_EQ(probe.error().code, "WAYLAND_RESTRICTED");
     EXPECT_NE(probe.error().message.find(c.detail), std::string::npos);
@@ -118,8 +111,8 @@ TEST(CapturePipeline, GrabFailuresAreClassifiedWithTheirTexts) {
 
 TEST(CapturePipeline, OneMonitorWithContentCarriesTheBlackOne) {
   capture::SolidColourScreens screens({{640, 480, 0x000000}, {800, 600, 0x336699}});
-  EXPECT_TRUE(capture::probe_screens(screens, kX11).ok());
-  auto outcome = capture::capture_screens(screens, false, kX11);
+  EXPECT_TRUE(capture::probe_screens(screens, kX11Session).ok());
+  auto outcome = capture::capture_screens(screens, false, kX11Session);
   ASSERT_TRUE(outcome.ok()) << outcome.error().text;
   ASSERT_EQ(outcome->shots.size(), 2u);
   EXPECT_EQ(outcome->shots[0].monitor_index, 0u);
@@ -132,7 +125,7 @@ TEST(CapturePipeline, OneMonitorWithContentCarriesTheBlackOne) {
 
 TEST(CapturePipeline, AllBlackFailsClassified) {
   capture::SolidColourScreens screens({{640, 480, 0x000000}, {320, 200, 0x000000}});
-  for (const auto& [session, code] : {std::pair{kX11, "SCREEN_CAPTURE_BLOCKED"}, std::pair{kWayland, "WAYLAND_RESTRICTED"}}) {
+  for (const auto& [session, code] : {std::pair{kX11Session, "SCREEN_CAPTURE_BLOCKED"}, std::pair{kWaylandSession, "WAYLAND_RESTRICTED"}}) {
     auto probe = capture::probe_screens(screens, session);
     ASSERT_FALSE(probe.ok());
     EXPECT_EQ(probe.error().code, code);
@@ -146,9 +139,9 @@ TEST(CapturePipeline, AllBlackFailsClassified) {
   // Alpha is no colour: black pixels with alpha 0 are still black.
   RgbaImage clear = solid_image(4, 4, 0);
   for (std::size_t i = 3; i < clear.pixels.size(); i += 4) clear.pixels[i] = 0;
-  EXPECT_FALSE(capture::process_frames({clear}, false, kX11).ok());
+  EXPECT_FALSE(capture::process_frames({clear}, false, kX11Session).ok());
   clear.pixels[4 * 4 * 4 - 2] = 1;  // one blue byte in the last pixel
-  EXPECT_TRUE(capture::process_frames({clear}, false, kX11).ok());
+  EXPECT_TRUE(capture::process_frames({clear}, false, kX11Session).ok());
 }
 
 TEST(CapturePipeline, SizesOfShotsAndThumbnails) {
@@ -165,7 +158,7 @@ TEST(CapturePipeline, SizesOfShotsAndThumbnails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-    auto outcome = capture::process_frames({checkerboard(c.w, c.h, 3)}, c.blur, kX11);
+    auto outcome = capture::process_frames({checkerboard(c.w, c.h, 3)}, c.blur, kX11Session);
     ASSERT_TRUE(outcome.ok()) << outcome.error().text;
     ASSERT_EQ(outcome->shots.size(), 1u);
     const auto& shot = outcome->shots[0];
@@ -178,11 +171,10 @@ TEST(CapturePipeline, SizesOfShotsAndThumbnails) {
 }
 
 TEST(CapturePipeline, ThumbnailShowsTheFirstMonitor) {
-  auto outcome = capture::process_frames({solid_image(400, 300, 0xd02020), solid_image(400, 300, 0x2020d0)}, false, kX11);
+  auto outcome = capture::process_frames({solid_image(400, 300, 0xd02020), solid_image(400, 300, 0x2020d0)}, false, kX11Session);
   ASSERT_TRUE(outcome.ok());
   ASSERT_TRUE(outcome->thumbnail_data_url);
-  int w = 0, h = 0;
-  const auto rgba = decode_rgba(from_data_url(*outcome->thumbnail_data_url), w, h);
+  const auto rgba = decode_webp(from_data_url(*outcome->thumbnail_data_url)).rgba;
   ASSERT_FALSE(rgba.empty());
   EXPECT_NEAR(rgba[0], 0xd0, 12);
   EXPECT_NEAR(rgba[2], 0x20, 12);
@@ -190,17 +182,18 @@ TEST(CapturePipeline, ThumbnailShowsTheFirstMonitor) {
 
 TEST(CapturePipeline, BlurAppliesToTheStoredImageAndTheHash) {
   const RgbaImage frame = checkerboard(640, 480, 4);
-  auto sharp = capture::process_frames({frame}, false, kX11);
-  auto blurred = capture::process_frames({frame}, true, kX11);
+  auto sharp = capture::process_frames({frame}, false, kX11Session);
+  auto blurred = capture::process_frames({frame}, true, kX11Session);
   ASSERT_TRUE(sharp.ok() && blurred.ok());
   EXPECT_EQ(sharp->shots[0].phash, capture::perceptual_hash(frame));
   EXPECT_EQ(blurred->shots[0].phash, capture::perceptual_hash(capture::privacy_blur(frame)));
+  // The hash is of what is stored: the blurred picture's, not the sharp one's.
+  EXPECT_NE(blurred->shots[0].phash, sharp->shots[0].phash);
 
   // How far the decoded pixels stray from mid grey: large for the sharp
   // checkerboard, small once blurred.
   const auto spread = [](const std::vector<std::uint8_t>& webp) {
-    int w = 0, h = 0;
-    const auto rgba = decode_rgba(webp, w, h);
+    const auto rgba = decode_webp(webp).rgba;
     int far = 0;
     for (std::size_t i = 0; i < rgba.size(); i += 4) far = std::max(far, std::abs(rgba[i] - 128));
     return far;
@@ -211,7 +204,7 @@ TEST(CapturePipeline, BlurAppliesToTheStoredImageAndTheHash) {
 
 TEST(CapturePipeline, EncodingFailureIsNotClassified) {
   // libwebp refuses a picture taller than 16383 pixels.
-  auto outcome = capture::process_frames({solid_image(8, 8, 0xffffff), solid_image(1, 20000, 0xffffff)}, false, kWayland);
+  auto outcome = capture::process_frames({solid_image(8, 8, 0xffffff), solid_image(1, 20000, 0xffffff)}, false, kWaylandSession);
   ASSERT_FALSE(outcome.ok());
   EXPECT_FALSE(outcome.error().classified);
   EXPECT_EQ(outcome.error().text, "webp encoding failed: VP8_ENC_ERROR_BAD_DIMENSION");
