@@ -1,6 +1,6 @@
 // The test admin API under /__admin/, registered only with --admin. It sets
 // scenarios, injects faults, decides user codes and shows what arrived.
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "accounts.hpp"
 #include "device_codes.hpp"
@@ -19,12 +19,12 @@
 namespace quorvel::devserver {
 namespace {
 
-void bad_request(httplib::Response& res, const std::string& message) {
+void bad_request(Response& res, const std::string& message) {
   send_error(res, 400, "BAD_ADMIN_REQUEST", message);
 }
 
-std::optional<Json> admin_body(const httplib::Request& req, httplib::Response& res) {
-  Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+std::optional<Json> admin_body(const Request& req, Response& res) {
+  Json body = req.body().empty() ? Json::object() : Json::parse(req.body(), nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     bad_request(res, "The body must be a JSON object.");
     return std::nullopt;
@@ -118,7 +118,7 @@ db::StoreResult<Json> policy_view(db::Connection& conn) {
   return j;
 }
 
-void get_scenario(Context& ctx, httplib::Response& res) {
+void get_scenario(Context& ctx, Response& res) {
   auto policy = ctx.store.with([](db::Connection& conn) { return policy_view(conn); });
   if (!policy) return send_store_error(res, policy.error());
   Json out = scenario_json(ctx.scenario.get());
@@ -126,7 +126,7 @@ void get_scenario(Context& ctx, httplib::Response& res) {
   send_json(res, 200, out);
 }
 
-void set_scenario(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void set_scenario(Context& ctx, const Request& req, Response& res) {
   auto body = admin_body(req, res);
   if (!body) return;
   auto policy = take_policy_patch(*body);
@@ -143,11 +143,11 @@ void set_scenario(Context& ctx, const httplib::Request& req, httplib::Response& 
   }
   auto applied = ctx.scenario.update([&](Scenario& s) { return apply_scenario_patch(s, *body); });
   if (!applied) return bad_request(res, applied.error());
-  logger().info("scenario changed: {}", req.body);
+  log::info(logger(), "scenario changed: {}", req.body());
   get_scenario(ctx, res);
 }
 
-void add_fault(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void add_fault(Context& ctx, const Request& req, Response& res) {
   auto body = admin_body(req, res);
   if (!body) return;
   auto rule = fault_from_json(*body);
@@ -156,7 +156,7 @@ void add_fault(Context& ctx, const httplib::Request& req, httplib::Response& res
   send_json(res, 201, fault_json(*rule));
 }
 
-void decide(Context& ctx, const httplib::Request& req, httplib::Response& res, Decision decision) {
+void decide(Context& ctx, const Request& req, Response& res, Decision decision) {
   auto body = admin_body(req, res);
   if (!body) return;
   if (!body->contains("userCode") || !(*body)["userCode"].is_string()) {
@@ -210,7 +210,7 @@ void decide(Context& ctx, const httplib::Request& req, httplib::Response& res, D
       Json{{"userCode", code}, {"status", decision == Decision::Approve ? "APPROVED" : "DENIED"}});
 }
 
-void create_employee(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void create_employee(Context& ctx, const Request& req, Response& res) {
   auto body = admin_body(req, res);
   if (!body) return;
   for (const char* name : {"email", "password"}) {
@@ -238,8 +238,8 @@ void create_employee(Context& ctx, const httplib::Request& req, httplib::Respons
   send_json(res, 201, auth_user_json(**created, false));
 }
 
-void delete_note(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  const std::string id = req.matches[1];
+void delete_note(Context& ctx, const Request& req, Response& res) {
+  const std::string id = req.match(1);
   auto done = ctx.store.with([&](db::Connection& conn) {
     return conn.execute(
         "INSERT INTO notes (id, user_id, body_json, deleted, updated_at_ms) "
@@ -251,7 +251,7 @@ void delete_note(Context& ctx, const httplib::Request& req, httplib::Response& r
 }
 
 // Stored records of one table, their JSON bodies parsed.
-void list_bodies(Context& ctx, httplib::Response& res, const char* sql, const char* member) {
+void list_bodies(Context& ctx, Response& res, const char* sql, const char* member) {
   auto rows = ctx.store.with([&](db::Connection& conn) { return conn.query(sql); });
   if (!rows) return send_store_error(res, rows.error());
   Json out = Json::array();
@@ -266,7 +266,7 @@ void list_bodies(Context& ctx, httplib::Response& res, const char* sql, const ch
   send_json(res, 200, Json{{member, out}});
 }
 
-void set_release(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void set_release(Context& ctx, const Request& req, Response& res) {
   auto body = admin_body(req, res);
   if (!body) return;
   auto release = release_from_json(*body);
@@ -301,11 +301,18 @@ void add_admin_routes(Router& router, Context& ctx) {
       no);
   router.post(
       "/__admin/faults", [&ctx](const auto& req, auto& res) { add_fault(ctx, req, res); }, no);
+  router.post(
+      "/__admin/faults/release",
+      [&ctx](const auto&, auto& res) {
+        ctx.faults.release();
+        res.set_status(204);
+      },
+      no);
   router.del(
       "/__admin/faults",
       [&ctx](const auto&, auto& res) {
         ctx.faults.clear();
-        res.status = 204;
+        res.set_status(204);
       },
       no);
 
@@ -319,7 +326,7 @@ void add_admin_routes(Router& router, Context& ctx) {
       "/__admin/requests",
       [&ctx](const auto&, auto& res) {
         ctx.journal.clear();
-        res.status = 204;
+        res.set_status(204);
       },
       no);
 
@@ -379,15 +386,15 @@ void add_admin_routes(Router& router, Context& ctx) {
           s.release.reset();
           s.release_artifact.reset();
         });
-        res.status = 204;
+        res.set_status(204);
       },
       no);
   router.put(
       "/__admin/release/artifact",
       [&ctx](const auto& req, auto& res) {
-        auto bytes = std::make_shared<const std::string>(req.body);
+        auto bytes = std::make_shared<const std::string>(req.body());
         ctx.scenario.update([&](Scenario& s) { s.release_artifact = bytes; });
-        send_json(res, 200, Json{{"sizeBytes", req.body.size()}});
+        send_json(res, 200, Json{{"sizeBytes", req.body().size()}});
       },
       no);
 }

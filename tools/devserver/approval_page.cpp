@@ -1,7 +1,7 @@
 // The page behind `verificationUri`: the employee signs in with e-mail and
 // password and confirms or declines the code the agent shows. Plain HTML form,
 // no script, so any browser (and any test client) can use it.
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "accounts.hpp"
 #include "device_codes.hpp"
@@ -69,14 +69,14 @@ std::string form(const std::string& user_code, const std::string& email) {
          "</form>";
 }
 
-void answer(httplib::Response& res, int status, const std::string& html) {
-  res.status = status;
+void answer(Response& res, int status, const std::string& html) {
+  res.set_status(status);
   res.set_header("Cache-Control", "no-store");
   res.set_content(html, "text/html; charset=utf-8");
 }
 
-void show(const httplib::Request& req, httplib::Response& res) {
-  const std::string code = req.get_param_value("user_code");
+void show(const Request& req, Response& res) {
+  const std::string code = req.param("user_code");
   answer(res, 200,
          page("Sign in to Quorvel",
               "<p>Check that the code below is the one the Quorvel app shows, then sign in to "
@@ -84,11 +84,11 @@ void show(const httplib::Request& req, httplib::Response& res) {
               form(code, "")));
 }
 
-void decide(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  const std::string code = req.get_param_value("user_code");
-  const std::string email = req.get_param_value("email");
-  const std::string password = req.get_param_value("password");
-  const std::string choice = req.get_param_value("decision");
+void decide(Context& ctx, const Request& req, Response& res) {
+  const std::string code = req.param("user_code");
+  const std::string email = req.param("email");
+  const std::string password = req.param("password");
+  const std::string choice = req.param("decision");
   if (choice != "approve" && choice != "decline") {
     return answer(
         res, 400,
@@ -111,7 +111,7 @@ void decide(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     return o;
   });
   if (!outcome) {
-    logger().error("approval page failed: {}", outcome.error().message);
+    log::error(logger(), "approval page failed: {}", outcome.error().message);
     return answer(res, 500, page("Something went wrong", "<p>Try again in a moment.</p>", ""));
   }
   if (!outcome->user) {
@@ -127,7 +127,7 @@ void decide(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   }
   switch (outcome->result) {
     case DecisionResult::Done:
-      logger().info("user code {} {} by {}", code, choice == "approve" ? "approved" : "declined",
+      log::info(logger(), "user code {} {} by {}", code, choice == "approve" ? "approved" : "declined",
                     outcome->user->email);
       if (choice == "approve") {
         return answer(res, 200,

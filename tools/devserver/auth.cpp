@@ -7,13 +7,13 @@
 
 namespace quorvel::devserver {
 
-void send_suspended(httplib::Response& res) {
+void send_suspended(Response& res) {
   send_error(res, 403, "ACCOUNT_SUSPENDED",
              "This account is suspended. Ask your organisation's admin to reactivate it.");
 }
 
-std::optional<Caller> authenticate(Context& ctx, const httplib::Request& req,
-                                   httplib::Response& res, SuspendedCallers suspended) {
+std::optional<Caller> authenticate(Context& ctx, const Request& req,
+                                   Response& res, SuspendedCallers suspended) {
   const std::string token = bearer_token(req);
   if (token.empty()) {
     send_error(res, 401, "UNAUTHORIZED", "Sign in to use this endpoint.");

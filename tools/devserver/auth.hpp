@@ -6,10 +6,7 @@
 #include "context.hpp"
 #include "sessions.hpp"
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "http_exchange.hpp"
 
 namespace quorvel::devserver {
 
@@ -24,11 +21,11 @@ enum class SuspendedCallers { Refuse, Allow };
 // The signed-in employee behind the request's bearer token. Otherwise the
 // 401 (no token, unknown, revoked, "TOKEN_EXPIRED") or the 403 for a
 // suspended account has been answered, and the result is nullopt.
-std::optional<Caller> authenticate(Context& ctx, const httplib::Request& req,
-                                   httplib::Response& res,
+std::optional<Caller> authenticate(Context& ctx, const Request& req,
+                                   Response& res,
                                    SuspendedCallers suspended = SuspendedCallers::Refuse);
 
 // The 403 a suspended account gets; its message contains "suspended".
-void send_suspended(httplib::Response& res);
+void send_suspended(Response& res);
 
 }  // namespace quorvel::devserver

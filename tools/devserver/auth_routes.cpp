@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "auth.hpp"
 #include "body_reader.hpp"
@@ -14,7 +14,7 @@
 namespace quorvel::devserver {
 namespace {
 
-void login(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void login(Context& ctx, const Request& req, Response& res) {
   auto json = read_json_object(req, res);
   if (!json) return;
   BodyReader body(*json);
@@ -39,7 +39,7 @@ void login(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   });
   if (!outcome) return send_store_error(res, outcome.error());
   if (!outcome->user) {
-    logger().info("sign-in refused for {}", email);
+    log::info(logger(), "sign-in refused for {}", email);
     return send_error(res, 401, "INVALID_CREDENTIALS",
                       "The e-mail address or the password is not correct.");
   }
@@ -51,7 +51,7 @@ void login(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   send_json(res, 200, out);
 }
 
-void register_device(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void register_device(Context& ctx, const Request& req, Response& res) {
   const Scenario scenario = ctx.scenario.get();
   // A server without device sessions does not know the endpoint at all.
   if (!scenario.device_sessions) {
@@ -68,11 +68,11 @@ void register_device(Context& ctx, const httplib::Request& req, httplib::Respons
     return issue_device_session(conn, caller->user, false, reg, scenario.lifetimes, now_ms());
   });
   if (!out) return send_store_error(res, out.error());
-  logger().info("device {} registered for {}", reg.device_name, caller->user.email);
+  log::info(logger(), "device {} registered for {}", reg.device_name, caller->user.email);
   send_json(res, 200, *out);
 }
 
-void refresh(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void refresh(Context& ctx, const Request& req, Response& res) {
   auto json = read_json_object(req, res);
   if (!json) return;
   BodyReader body(*json);
@@ -97,16 +97,16 @@ void refresh(Context& ctx, const httplib::Request& req, httplib::Response& res) 
   send_json(res, 200, out);
 }
 
-void logout(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void logout(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res, SuspendedCallers::Allow);
   if (!caller) return;
   auto done = ctx.store.with(
       [&](db::Connection& conn) { return revoke_session(conn, caller->token.session_id); });
   if (!done) return send_store_error(res, done.error());
-  res.status = 204;
+  res.set_status(204);
 }
 
-void me(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void me(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res, SuspendedCallers::Allow);
   if (!caller) return;
   Json out;

@@ -150,7 +150,7 @@ BodyReader BodyReader::element(const Json& value, const std::string& element_pat
   return BodyReader(value, element_path, error_);
 }
 
-void BodyReader::send(httplib::Response& res) const {
+void BodyReader::send(Response& res) const {
   const Error& e = error_->value();
   send_error(res, 400, "VALIDATION_ERROR", e.field + " " + e.message + ".",
              Json{{"field", e.field}});

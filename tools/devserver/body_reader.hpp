@@ -9,9 +9,7 @@
 
 #include "util/json.hpp"
 
-namespace httplib {
-struct Response;
-}
+#include "http_exchange.hpp"
 
 namespace quorvel::devserver {
 
@@ -42,7 +40,7 @@ class BodyReader {
   void fail(const std::string& field, const std::string& message);
   bool ok() const { return !error_->has_value(); }
   // Answers 400 with the first error; call only when !ok().
-  void send(httplib::Response& res) const;
+  void send(Response& res) const;
 
  private:
   struct Error {

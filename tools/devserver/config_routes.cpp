@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "auth.hpp"
 #include "body_reader.hpp"
@@ -26,13 +26,13 @@ db::StoreResult<PolicyView> load_view(db::Connection& conn, const Caller& caller
   return PolicyView{*policy, *acked};
 }
 
-bool endpoint_missing(Context& ctx, httplib::Response& res) {
+bool endpoint_missing(Context& ctx, Response& res) {
   if (ctx.scenario.get().policy_endpoint) return false;
   send_error(res, 404, "NOT_FOUND", "There is no such endpoint.");
   return true;
 }
 
-void get_config(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void get_config(Context& ctx, const Request& req, Response& res) {
   if (endpoint_missing(ctx, res)) return;
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
@@ -44,7 +44,7 @@ void get_config(Context& ctx, const httplib::Request& req, httplib::Response& re
   send_json(res, 200, agent_config_response(*view->policy, view->acked, now_ms()));
 }
 
-void acknowledge(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void acknowledge(Context& ctx, const Request& req, Response& res) {
   if (endpoint_missing(ctx, res)) return;
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
@@ -81,7 +81,7 @@ void acknowledge(Context& ctx, const httplib::Request& req, httplib::Response& r
                       "The policy has changed since it was shown. Review the current version.",
                       details);
   }
-  logger().info("{} acknowledged policy {}", caller->user.email, version);
+  log::info(logger(), "{} acknowledged policy {}", caller->user.email, version);
   send_json(res, 200, agent_config_response(*outcome->view.policy, outcome->view.acked, now_ms()));
 }
 

@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "accounts.hpp"
 #include "auth.hpp"
@@ -15,7 +15,7 @@
 namespace quorvel::devserver {
 namespace {
 
-void authorize(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void authorize(Context& ctx, const Request& req, Response& res) {
   const Scenario scenario = ctx.scenario.get();
   if (!scenario.browser_sign_in) {
     return send_error(res, 404, "NOT_FOUND", "There is no such endpoint.");
@@ -39,11 +39,11 @@ void authorize(Context& ctx, const httplib::Request& req, httplib::Response& res
   out["verificationUriComplete"] = page + "?user_code=" + code->user_code;
   out["expiresIn"] = scenario.device_code_expires_in;
   out["interval"] = scenario.device_code_interval;
-  logger().info("browser sign-in started for {} with code {}", reg.device_name, code->user_code);
+  log::info(logger(), "browser sign-in started for {} with code {}", reg.device_name, code->user_code);
   send_json(res, 200, out);
 }
 
-void token(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void token(Context& ctx, const Request& req, Response& res) {
   const Scenario scenario = ctx.scenario.get();
   if (!scenario.browser_sign_in) {
     return send_error(res, 404, "NOT_FOUND", "There is no such endpoint.");

@@ -49,8 +49,12 @@ Result<FaultRule, std::string> fault_from_json(const Json& j) {
     if (!j["drop"].is_boolean()) return Err{std::string("fault.drop must be true or false")};
     r.drop = j["drop"];
   }
-  if (!r.status && !r.drop && r.delay_ms == 0) {
-    return Err{std::string("a fault needs a status, a delayMs or drop")};
+  if (j.contains("hold")) {
+    if (!j["hold"].is_boolean()) return Err{std::string("fault.hold must be true or false")};
+    r.hold = j["hold"];
+  }
+  if (!r.status && !r.drop && r.delay_ms == 0 && !r.hold) {
+    return Err{std::string("a fault needs a status, a delayMs, hold or drop")};
   }
   if (r.drop && r.status) return Err{std::string("a dropped connection has no status")};
   return r;
@@ -65,6 +69,7 @@ Json fault_json(const FaultRule& r) {
   j["body"] = r.body;
   j["delayMs"] = r.delay_ms;
   j["drop"] = r.drop;
+  j["hold"] = r.hold;
   return j;
 }
 
@@ -100,6 +105,21 @@ std::optional<FaultRule> Faults::take(const std::string& method, const std::stri
 void Faults::delay(std::int64_t ms) {
   std::unique_lock lock(mutex_);
   stopped_cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopped_; });
+}
+
+void Faults::hold() {
+  constexpr auto kLongestHold = std::chrono::seconds(60);
+  std::unique_lock lock(mutex_);
+  const std::uint64_t seen = releases_;
+  stopped_cv_.wait_for(lock, kLongestHold, [&] { return stopped_ || releases_ != seen; });
+}
+
+void Faults::release() {
+  {
+    std::lock_guard lock(mutex_);
+    ++releases_;
+  }
+  stopped_cv_.notify_all();
 }
 
 void Faults::stop() {

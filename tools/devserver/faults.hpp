@@ -21,6 +21,7 @@ struct FaultRule {
   Json body;  // object or array: sent as JSON; string: sent as plain text
   std::int64_t delay_ms = 0;
   bool drop = false;
+  bool hold = false;  // wait until released through the admin API
 };
 
 Result<FaultRule, std::string> fault_from_json(const Json& j);
@@ -37,12 +38,17 @@ class Faults {
 
   // Sleeps up to `ms`, returning early when the server stops.
   void delay(std::int64_t ms);
+  // Waits until release() (or stop()), so a test decides exactly when a held
+  // request is answered. Bounded, so a forgotten release cannot hang a worker.
+  void hold();
+  void release();
   void stop();
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable stopped_cv_;
   bool stopped_ = false;
+  std::uint64_t releases_ = 0;
   std::vector<FaultRule> rules_;
 };
 

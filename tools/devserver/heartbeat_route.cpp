@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "auth.hpp"
 #include "body_reader.hpp"
@@ -74,7 +74,7 @@ db::StoreResult<std::pair<std::string, std::string>> device_identity(db::Connect
   return std::pair{std::move(key), std::move(name)};
 }
 
-void heartbeat(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void heartbeat(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
   auto json = read_json_object(req, res);

@@ -1,17 +1,17 @@
 #include "http_util.hpp"
 
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "server_log.hpp"
 
 namespace quorvel::devserver {
 
-void send_json(httplib::Response& res, int status, const Json& body) {
-  res.status = status;
+void send_json(Response& res, int status, const Json& body) {
+  res.set_status(status);
   res.set_content(body.dump(), "application/json");
 }
 
-void send_error(httplib::Response& res, int status, std::string_view code, std::string_view message,
+void send_error(Response& res, int status, std::string_view code, std::string_view message,
                 Json details) {
   Json error;
   error["code"] = code;
@@ -22,18 +22,18 @@ void send_error(httplib::Response& res, int status, std::string_view code, std::
   send_json(res, status, body);
 }
 
-void send_store_error(httplib::Response& res, const db::StoreError& error) {
-  logger().error("database failure: {}", error.message);
+void send_store_error(Response& res, const db::StoreError& error) {
+  log::error(logger(), "database failure: {}", error.message);
   send_error(res, 500, "INTERNAL", "The server could not complete the request.");
 }
 
-std::optional<Json> read_json_object(const httplib::Request& req, httplib::Response& res) {
-  const std::string type = req.get_header_value("Content-Type");
+std::optional<Json> read_json_object(const Request& req, Response& res) {
+  const std::string type = req.header("Content-Type");
   if (type.rfind("application/json", 0) != 0) {
     send_error(res, 415, "UNSUPPORTED_MEDIA_TYPE", "The request body must be application/json.");
     return std::nullopt;
   }
-  Json body = Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+  Json body = Json::parse(req.body(), nullptr, /*allow_exceptions=*/false);
   if (body.is_discarded()) {
     send_error(res, 400, "BAD_REQUEST", "The request body is not valid JSON.");
     return std::nullopt;
@@ -45,8 +45,8 @@ std::optional<Json> read_json_object(const httplib::Request& req, httplib::Respo
   return body;
 }
 
-std::string bearer_token(const httplib::Request& req) {
-  const std::string value = req.get_header_value("Authorization");
+std::string bearer_token(const Request& req) {
+  const std::string value = req.header("Authorization");
   constexpr std::string_view kPrefix = "Bearer ";
   if (value.size() <= kPrefix.size() || value.compare(0, kPrefix.size(), kPrefix) != 0) return {};
   return value.substr(kPrefix.size());

@@ -8,24 +8,21 @@
 #include "db/store_error.hpp"
 #include "util/json.hpp"
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "http_exchange.hpp"
 
 namespace quorvel::devserver {
 
-void send_json(httplib::Response& res, int status, const Json& body);
-void send_error(httplib::Response& res, int status, std::string_view code, std::string_view message,
+void send_json(Response& res, int status, const Json& body);
+void send_error(Response& res, int status, std::string_view code, std::string_view message,
                 Json details = nullptr);
 // A failure of our own database: logged, answered as 500 "INTERNAL".
-void send_store_error(httplib::Response& res, const db::StoreError& error);
+void send_store_error(Response& res, const db::StoreError& error);
 
 // The request body as a JSON object. Otherwise answers 415 (not JSON) or
 // 400 (not parseable, not an object) and returns nullopt.
-std::optional<Json> read_json_object(const httplib::Request& req, httplib::Response& res);
+std::optional<Json> read_json_object(const Request& req, Response& res);
 
 // The token of an "Authorization: Bearer ..." header, or empty.
-std::string bearer_token(const httplib::Request& req);
+std::string bearer_token(const Request& req);
 
 }  // namespace quorvel::devserver

@@ -22,22 +22,22 @@ int main(int argc, char** argv) {
   }
   auto server = DevServer::create(*options);
   if (!server) {
-    logger().error("{}", server.error());
+    quorvel::log::error(logger(), "{}", server.error());
     return 1;
   }
   DevServer& s = **server;
   signals.start([&s](int sig) {
-    logger().info("signal {} received; stopping", sig);
+    quorvel::log::info(logger(), "signal {} received; stopping", sig);
     s.stop();
   });
 
   // Tests and scripts wait for exactly this first line.
   std::printf("listening on %s\n", s.url().c_str());
   std::fflush(stdout);
-  logger().info("listening on {}", s.url());
+  quorvel::log::info(logger(), "listening on {}", s.url());
 
   const bool served = s.run();
   signals.finish();
-  logger().info("stopped");
+  quorvel::log::info(logger(), "stopped");
   return served ? 0 : 1;
 }

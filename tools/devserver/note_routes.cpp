@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "auth.hpp"
 #include "body_reader.hpp"
@@ -13,10 +13,10 @@ namespace {
 
 constexpr std::size_t kMaxNoteLength = 10'000;
 
-void put_note(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void put_note(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
-  const std::string note_id = req.matches[1];
+  const std::string note_id = req.match(1);
   if (!util::is_uuid(note_id)) {
     return send_error(res, 400, "VALIDATION_ERROR", "The note id must be a UUID.",
                       Json{{"field", "noteId"}});

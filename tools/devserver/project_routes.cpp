@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "auth.hpp"
 #include "body_reader.hpp"
@@ -21,20 +21,20 @@ std::string trim(const std::string& s) {
 }
 
 // Reads a boolean-like query parameter; nullopt when it holds anything else.
-std::optional<bool> flag_param(const httplib::Request& req, const char* name, bool fallback) {
+std::optional<bool> flag_param(const Request& req, const char* name, bool fallback) {
   if (!req.has_param(name)) return fallback;
-  const std::string v = req.get_param_value(name);
+  const std::string v = req.param(name);
   if (v == "true") return true;
   if (v == "false") return false;
   return std::nullopt;
 }
 
-void list(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void list(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
   ProjectFilter filter;
   if (req.has_param("scope")) {
-    const std::string scope = req.get_param_value("scope");
+    const std::string scope = req.param("scope");
     if (scope != "mine" && scope != "all") {
       return send_error(res, 400, "VALIDATION_ERROR", "scope must be mine or all.",
                         Json{{"field", "scope"}});
@@ -54,10 +54,10 @@ void list(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   send_json(res, 200, Json{{"projects", *projects}});
 }
 
-void add_task(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void add_task(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
-  const std::string project_id = req.matches[1];
+  const std::string project_id = req.match(1);
   auto json = read_json_object(req, res);
   if (!json) return;
   BodyReader body(*json);

@@ -1,6 +1,6 @@
 #include "request_journal.hpp"
 
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include <cctype>
 
@@ -26,16 +26,16 @@ bool is_pseudo_header(const std::string& name) {
          name == "LOCAL_PORT";
 }
 
-Json body_json(const httplib::Request& req) {
-  if (req.body.empty()) return nullptr;
-  const std::string type = req.get_header_value("Content-Type");
+Json body_json(const Request& req) {
+  if (req.body().empty()) return nullptr;
+  const std::string type = req.header("Content-Type");
   if (type.rfind("application/json", 0) == 0) {
-    Json parsed = Json::parse(req.body, nullptr, false);
+    Json parsed = Json::parse(req.body(), nullptr, false);
     if (!parsed.is_discarded()) return parsed;
   }
   if (type.rfind("text/", 0) == 0 || type.rfind("application/json", 0) == 0 ||
       type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-    return req.body;
+    return req.body();
   }
   // Image bytes and other binary bodies are shown by their size alone.
   return nullptr;
@@ -43,27 +43,27 @@ Json body_json(const httplib::Request& req) {
 
 }  // namespace
 
-void RequestJournal::record(const httplib::Request& req) {
+void RequestJournal::record(const Request& req) {
   Json headers = Json::object();
   bool authorization = false;
-  for (const auto& [name, value] : req.headers) {
-    if (is_pseudo_header(name)) continue;
+  req.for_each_header([&](const std::string& name, const std::string& value) {
+    if (is_pseudo_header(name)) return;
     if (iequals(name, "Authorization")) {
       authorization = true;
-      continue;
+      return;
     }
     headers[name] = value;
-  }
-  const auto q = req.target.find('?');
+  });
+  const auto q = req.target().find('?');
   Json e;
   e["seq"] = 0;  // numbered under the lock, so the order is the order of arrival
-  e["method"] = req.method;
-  e["path"] = req.path;
-  e["query"] = q == std::string::npos ? Json() : Json(req.target.substr(q + 1));
+  e["method"] = req.method();
+  e["path"] = req.path();
+  e["query"] = q == std::string::npos ? Json() : Json(req.target().substr(q + 1));
   e["receivedAt"] = rfc3339(now_ms());
   e["authorization"] = authorization;
   e["headers"] = std::move(headers);
-  e["bodySize"] = req.body.size();
+  e["bodySize"] = req.body().size();
   e["body"] = body_json(req);
 
   std::lock_guard lock(mutex_);

@@ -8,15 +8,13 @@
 
 #include "util/json.hpp"
 
-namespace httplib {
-struct Request;
-}
+#include "http_exchange.hpp"
 
 namespace quorvel::devserver {
 
 class RequestJournal {
  public:
-  void record(const httplib::Request& req);
+  void record(const Request& req);
   Json list() const;
   void clear();
 

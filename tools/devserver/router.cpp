@@ -1,5 +1,7 @@
 #include "router.hpp"
 
+#include <httplib.h>
+
 #include <exception>
 
 #include "connection_drop.hpp"
@@ -11,8 +13,8 @@
 namespace quorvel::devserver {
 namespace {
 
-void answer_fault(const FaultRule& fault, httplib::Response& res) {
-  res.status = *fault.status;
+void answer_fault(const FaultRule& fault, Response& res) {
+  res.set_status(*fault.status);
   if (fault.body.is_string()) {
     res.set_content(fault.body.get<std::string>(), "text/plain");
   } else if (!fault.body.is_null()) {
@@ -22,15 +24,19 @@ void answer_fault(const FaultRule& fault, httplib::Response& res) {
 
 }  // namespace
 
-Handler Router::wrap(Handler h, Observed o) {
-  return [this, h = std::move(h), o](const httplib::Request& req, httplib::Response& res) {
+void Router::add(const char* method, const std::string& pattern, Handler h, Observed o) {
+  auto wrapped = [this, h = std::move(h), o](const httplib::Request& native_req,
+                                              httplib::Response& native_res) {
+    const Request req(native_req);
+    Response res(native_res);
     if (o == Observed::Yes) {
       journal_.record(req);
-      if (auto fault = faults_.take(req.method, req.path)) {
+      if (auto fault = faults_.take(req.method(), req.path())) {
         if (fault->delay_ms > 0) faults_.delay(fault->delay_ms);
+        if (fault->hold) faults_.hold();
         if (fault->drop) {
-          if (!drop_connection(req)) logger().warn("could not find the connection to drop");
-          res.status = 500;
+          if (!drop_connection(native_req)) log::warn(logger(), "could not find the connection to drop");
+          res.set_status(500);
           return;
         }
         if (fault->status) {
@@ -43,34 +49,32 @@ Handler Router::wrap(Handler h, Observed o) {
       h(req, res);
     } catch (const std::exception& e) {
       // A handler bug must not take the worker thread down with it.
-      logger().error("{} {} failed: {}", req.method, req.path, e.what());
+      log::error(logger(), "{} {} failed: {}", req.method(), req.path(), e.what());
       send_error(res, 500, "INTERNAL", "The server could not complete the request.");
     }
   };
+  const std::string m = method;
+  if (m == "GET") server_.Get(pattern, std::move(wrapped));
+  if (m == "POST") server_.Post(pattern, std::move(wrapped));
+  if (m == "PUT") server_.Put(pattern, std::move(wrapped));
+  if (m == "DELETE") server_.Delete(pattern, std::move(wrapped));
+  if (m == "PATCH") server_.Patch(pattern, std::move(wrapped));
 }
 
-void Router::get(const std::string& p, Handler h, Observed o) {
-  server_.Get(p, wrap(std::move(h), o));
-}
-void Router::post(const std::string& p, Handler h, Observed o) {
-  server_.Post(p, wrap(std::move(h), o));
-}
-void Router::put(const std::string& p, Handler h, Observed o) {
-  server_.Put(p, wrap(std::move(h), o));
-}
+void Router::get(const std::string& p, Handler h, Observed o) { add("GET", p, std::move(h), o); }
+void Router::post(const std::string& p, Handler h, Observed o) { add("POST", p, std::move(h), o); }
+void Router::put(const std::string& p, Handler h, Observed o) { add("PUT", p, std::move(h), o); }
 void Router::del(const std::string& p, Handler h, Observed o) {
-  server_.Delete(p, wrap(std::move(h), o));
+  add("DELETE", p, std::move(h), o);
 }
 
 void Router::add_fallback() {
-  auto not_found = [](const httplib::Request&, httplib::Response& res) {
+  auto not_found = [](const Request&, Response& res) {
     send_error(res, 404, "NOT_FOUND", "There is no such endpoint.");
   };
-  get(".*", not_found);
-  post(".*", not_found);
-  put(".*", not_found);
-  del(".*", not_found);
-  server_.Patch(".*", wrap(not_found, Observed::Yes));
+  for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
+    add(method, ".*", not_found, Observed::Yes);
+  }
 }
 
 }  // namespace quorvel::devserver

@@ -1,17 +1,21 @@
 #pragma once
 // Registers handlers with httplib. Requests to the API, the storage and the
 // pages pass the journal and the injected faults first; admin requests pass neither.
-#include <httplib.h>
-
 #include <functional>
 #include <string>
+
+#include "http_exchange.hpp"
+
+namespace httplib {
+class Server;
+}
 
 namespace quorvel::devserver {
 
 class Faults;
 class RequestJournal;
 
-using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+using Handler = std::function<void(const Request&, Response&)>;
 
 enum class Observed { Yes, No };
 
@@ -29,7 +33,7 @@ class Router {
   void add_fallback();
 
  private:
-  Handler wrap(Handler h, Observed o);
+  void add(const char* method, const std::string& pattern, Handler h, Observed o);
 
   httplib::Server& server_;
   Faults& faults_;

@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "context.hpp"
 #include "faults.hpp"
 #include "object_storage.hpp"
@@ -32,7 +35,7 @@ Result<std::unique_ptr<httplib::Server>, std::string> make_listener(const Option
   auto server = std::make_unique<httplib::SSLServer>(identity->cert.get(), identity->key.get());
   if (!server->is_valid())
     return Err{std::string("cannot set up TLS with the generated certificate")};
-  logger().info("TLS certificate for 127.0.0.1 and localhost written to {}", pem.string());
+  log::info(logger(), "TLS certificate for 127.0.0.1 and localhost written to {}", pem.string());
   return std::unique_ptr<httplib::Server>(std::move(server));
 }
 
@@ -68,7 +71,7 @@ Result<std::unique_ptr<DevServer>, std::string> DevServer::create(const Options&
       return seed_demo(conn, options.demo_email, options.demo_password);
     });
     if (!seeded) return Err{"cannot seed the demo data: " + seeded.error().message};
-    logger().info("demo data ready; sign in as {} with password {}", options.demo_email,
+    log::info(logger(), "demo data ready; sign in as {} with password {}", options.demo_email,
                   options.demo_password);
   }
 
@@ -80,7 +83,7 @@ Result<std::unique_ptr<DevServer>, std::string> DevServer::create(const Options&
   s->http_->set_read_timeout(10);
   s->http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // The path only: upload URLs carry their signature in the query.
-    logger().info("{} {} -> {}", req.method, req.path, res.status);
+    log::info(logger(), "{} {} -> {}", req.method, req.path, res.status);
   });
 
   int port = options.port;
@@ -106,11 +109,30 @@ Result<std::unique_ptr<DevServer>, std::string> DevServer::create(const Options&
   return s;
 }
 
-bool DevServer::run() { return http_->listen_after_bind(); }
+bool DevServer::run() {
+  {
+    std::lock_guard lock(run_mutex_);
+    if (stop_requested_) return true;
+    run_started_ = true;
+  }
+  const bool served = http_->listen_after_bind();
+  run_returned_ = true;
+  return served;
+}
 
 void DevServer::stop() {
   // Delayed answers end early so the workers can be joined quickly.
   faults_->stop();
+  {
+    std::lock_guard lock(run_mutex_);
+    stop_requested_ = true;
+    if (!run_started_) return;  // run() sees the request and never listens
+  }
+  // httplib ignores stop() until its accept loop is running, and run() may be
+  // just short of it: wait for the loop to start (or to have ended) first.
+  while (!http_->is_running() && !run_returned_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   http_->stop();
 }
 

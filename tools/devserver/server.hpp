@@ -1,7 +1,9 @@
 #pragma once
 // The devserver assembled: database, scenario, storage, routes, and the HTTP
 // or HTTPS listener bound to 127.0.0.1.
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "options.hpp"
@@ -32,9 +34,10 @@ class DevServer {
   // "http://127.0.0.1:PORT" or "https://...", no trailing "/".
   const std::string& url() const { return url_; }
 
-  // Serves until stop(); returns false when the listener failed.
+  // Serves until stop(); returns false when the listener failed. Returns at
+  // once when stop() came first.
   bool run();
-  // Safe from any thread, also before run().
+  // Safe from any thread, also before run() and while run() is starting.
   void stop();
 
  private:
@@ -50,6 +53,11 @@ class DevServer {
   std::unique_ptr<httplib::Server> http_;
   std::unique_ptr<Context> ctx_;
   std::unique_ptr<Router> router_;
+
+  std::mutex run_mutex_;
+  bool stop_requested_ = false;  // under run_mutex_
+  bool run_started_ = false;     // under run_mutex_
+  std::atomic<bool> run_returned_{false};
 };
 
 }  // namespace quorvel::devserver

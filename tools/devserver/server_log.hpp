@@ -1,6 +1,6 @@
 #pragma once
 // The devserver's own logger, "quorvel_devserver", writing to standard error.
-#include <spdlog/spdlog.h>
+#include "util/log.hpp"  // log::info(logger(), ...)
 
 namespace quorvel::devserver {
 

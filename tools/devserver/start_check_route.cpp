@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "auth.hpp"
 #include "body_reader.hpp"
@@ -20,7 +20,7 @@ struct Checks {
   std::optional<OtherDevice> elsewhere;
 };
 
-void start_check(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void start_check(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
   auto json = read_json_object(req, res);

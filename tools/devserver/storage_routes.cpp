@@ -1,6 +1,6 @@
 // The object storage side of pre-signed uploads. It answers the way S3 does
 // (XML error documents), since that is what the agent meets in production.
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "crypto.hpp"
 #include "object_storage.hpp"
@@ -12,9 +12,9 @@
 namespace quorvel::devserver {
 namespace {
 
-void storage_error(httplib::Response& res, int status, const std::string& code,
+void storage_error(Response& res, int status, const std::string& code,
                    const std::string& message) {
-  res.status = status;
+  res.set_status(status);
   res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + code +
                       "</Code><Message>" + message + "</Message></Error>",
                   "application/xml");
@@ -25,12 +25,12 @@ bool safe_key(const std::string& key) {
          key.find('\\') == std::string::npos;
 }
 
-void put_object(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  const std::string key = req.matches[1];
+void put_object(Context& ctx, const Request& req, Response& res) {
+  const std::string key = req.match(1);
   if (!safe_key(key)) return storage_error(res, 400, "InvalidURI", "The object key is not valid.");
 
   UploadGrant grant;
-  switch (ctx.presigner.verify(key, req.params, now_ms() / 1000, grant)) {
+  switch (ctx.presigner.verify(key, req.params(), now_ms() / 1000, grant)) {
     case GrantCheck::Missing:
       return storage_error(res, 403, "AccessDenied",
                            "Query-string authentication requires the expiry, size, screenshot "
@@ -45,28 +45,28 @@ void put_object(Context& ctx, const httplib::Request& req, httplib::Response& re
       break;
   }
   // The content type and the screenshot header are part of what was signed.
-  if (req.get_header_value("Content-Type") != grant.content_type) {
+  if (req.header("Content-Type") != grant.content_type) {
     return storage_error(
         res, 403, "SignatureDoesNotMatch",
         "The Content-Type header does not match the signed upload (" + grant.content_type + ").");
   }
-  if (req.get_header_value("x-amz-meta-screenshot-id") != grant.screenshot_id) {
+  if (req.header("x-amz-meta-screenshot-id") != grant.screenshot_id) {
     return storage_error(res, 403, "SignatureDoesNotMatch",
                          "The x-amz-meta-screenshot-id header does not match the signed upload.");
   }
-  if (static_cast<std::int64_t>(req.body.size()) != grant.size_bytes) {
+  if (static_cast<std::int64_t>(req.body().size()) != grant.size_bytes) {
     return storage_error(res, 400, "IncompleteBody",
-                         "The body has " + std::to_string(req.body.size()) +
+                         "The body has " + std::to_string(req.body().size()) +
                              " bytes; the upload was signed for " +
                              std::to_string(grant.size_bytes) + ".");
   }
-  auto stored = ctx.objects.put(key, req.body, grant.content_type, now_ms());
+  auto stored = ctx.objects.put(key, req.body(), grant.content_type, now_ms());
   if (!stored) {
-    logger().error("storing object {} failed: {}", key, stored.error().message);
+    log::error(logger(), "storing object {} failed: {}", key, stored.error().message);
     return storage_error(res, 500, "InternalError", "We encountered an internal error.");
   }
-  res.status = 200;
-  res.set_header("ETag", "\"" + sha256_hex(req.body).substr(0, 32) + "\"");
+  res.set_status(200);
+  res.set_header("ETag", "\"" + sha256_hex(req.body()).substr(0, 32) + "\"");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "auth.hpp"
 #include "body_reader.hpp"
@@ -29,7 +29,7 @@ std::string screenshot_key(const User& user, const std::string& interval_id,
          screenshot_id + ".webp";
 }
 
-void presign(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void presign(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
   auto json = read_json_object(req, res);
@@ -132,7 +132,7 @@ db::StoreResult<IngestOutcome> ingest(db::Connection& conn, ObjectStorage& objec
   return IngestOutcome::of(Kind::Created, static_cast<std::int64_t>(u.screenshots.size()));
 }
 
-void intervals(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void intervals(Context& ctx, const Request& req, Response& res) {
   auto caller = authenticate(ctx, req, res);
   if (!caller) return;
   auto json = read_json_object(req, res);
@@ -162,7 +162,7 @@ void intervals(Context& ctx, const httplib::Request& req, httplib::Response& res
     case Kind::UnknownTask:
       return send_error(res, 422, "TASK_NOT_FOUND", "The task does not belong to this project.");
     case Kind::Missing:
-      logger().info("interval {} lists {} screenshot(s) that never arrived", u.interval_id,
+      log::info(logger(), "interval {} lists {} screenshot(s) that never arrived", u.interval_id,
                     outcome->missing.size());
       return send_error(res, 409, "SCREENSHOT_NOT_UPLOADED",
                         "Some screenshots of this interval have not been uploaded.",

@@ -1,4 +1,4 @@
-#include <httplib.h>
+#include "http_exchange.hpp"
 
 #include "routes.hpp"
 #include "scenario.hpp"
@@ -9,16 +9,16 @@ namespace {
 
 std::string artifact_name(const Release& r) { return "quorvel-" + r.version + ".AppImage"; }
 
-void check(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  const std::string target = req.matches[1];
-  const std::string arch = req.matches[2];
-  const std::string current = req.matches[3];
+void check(Context& ctx, const Request& req, Response& res) {
+  const std::string target = req.match(1);
+  const std::string arch = req.match(2);
+  const std::string current = req.match(3);
   const Scenario s = ctx.scenario.get();
   const bool offered = s.release && is_newer_version(s.release->version, current) &&
                        (!s.release->target || *s.release->target == target) &&
                        (!s.release->arch || *s.release->arch == arch);
   if (!offered) {
-    res.status = 204;
+    res.set_status(204);
     return;
   }
   const Release& r = *s.release;
@@ -28,18 +28,18 @@ void check(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   out["pub_date"] = r.pub_date;
   out["url"] = r.url ? *r.url : ctx.base_url + "/downloads/" + artifact_name(r);
   out["signature"] = r.signature;
-  res.status = 200;
+  res.set_status(200);
   res.set_content(out.dump(), "application/json");
 }
 
-void download(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+void download(Context& ctx, const Request& req, Response& res) {
   const Scenario s = ctx.scenario.get();
-  if (!s.release || !s.release_artifact || req.matches[1] != artifact_name(*s.release)) {
-    res.status = 404;
+  if (!s.release || !s.release_artifact || req.match(1) != artifact_name(*s.release)) {
+    res.set_status(404);
     res.set_content("not found\n", "text/plain");
     return;
   }
-  res.status = 200;
+  res.set_status(200);
   res.set_content(*s.release_artifact, "application/octet-stream");
 }
 
