@@ -162,8 +162,11 @@ Promise.all([load('./assets/icon.svg'), load('./assets/missing.svg'), violation]
 
 
 def run_checks(driver, data_home, check):
-    driver.find('[data-state-loaded="true"]')  # waits up to the implicit timeout
-    check("page shows a snapshot", True)
+    try:
+        loaded = driver.find('[data-state-loaded="true"]')  # waits up to the implicit timeout
+    except Failure as e:
+        loaded = e
+    check("page shows a snapshot", isinstance(loaded, str) and loaded != "", repr(loaded)[:300])
 
     state = driver.text('[data-testid="signed-in-state"]')
     check("window shows the signed-out state", state == "Not signed in", repr(state))
@@ -232,14 +235,29 @@ def app_env(base_env, home):
                 XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
 
 
+def start_webdriver(env, log, tries=5):
+    """WebKitWebDriver on a free port. The port is free when picked but another
+    process may take it before the driver binds it; then the driver exits and
+    another port is tried."""
+    for attempt in range(tries):
+        port = free_port()
+        proc = subprocess.Popen(["dbus-run-session", "--", "WebKitWebDriver", f"--port={port}"],
+                                env=env, stdout=log, stderr=log, start_new_session=True)
+        driver = WebDriver(port)
+        try:
+            driver.wait_ready(proc)
+            return proc, driver
+        except Failure as e:
+            stop(proc)
+            if attempt + 1 == tries:
+                raise
+            print(f"note: {e} on port {port}; trying another", flush=True)
+
+
 def check_webdriver_session(app, base_env, tmp, log, check):
     env = app_env(base_env, os.path.join(tmp, "driven"))
-    port = free_port()
-    driver_proc = subprocess.Popen(["dbus-run-session", "--", "WebKitWebDriver", f"--port={port}"],
-                                   env=env, stdout=log, stderr=log, start_new_session=True)
-    driver = WebDriver(port)
+    driver_proc, driver = start_webdriver(env, log)
     try:
-        driver.wait_ready(driver_proc)
         created = driver.call("POST", "/session", {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}})
         driver.session = created["sessionId"]

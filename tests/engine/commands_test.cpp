@@ -3,6 +3,10 @@
 #include "commands/command_registry.hpp"
 #include "engine_fixture.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace quorvel::test {
 namespace {
 
@@ -70,8 +74,16 @@ TEST_F(CommandsTest, StartTimerWithNumericProjectIsRefusedAsPlainString) {
 }
 
 TEST_F(CommandsTest, EveryPageCommandIsDeclared) {
-  const auto names = commands::make_command_registry().names();
-  EXPECT_EQ(names.size(), 23u);
+  auto names = commands::make_command_registry().names();
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> page_commands = {
+      "acknowledge_policy", "cancel_device_link", "check_screen_permission", "create_task",
+      "dismiss_notice",     "get_state",          "install_update",          "last_selection",
+      "list_projects",      "login",              "logout",                  "refresh_policy",
+      "resolve_failed",     "resolve_idle",       "resume_break",            "set_autostart",
+      "set_note",           "start_device_link",  "start_timer",             "stop_timer",
+      "switch_task",        "sync_now",           "take_break"};
+  EXPECT_EQ(names, page_commands);
   const Reply unknown = commands::make_command_registry().dispatch("get_status", Json::object(), engine);
   EXPECT_EQ(unknown.kind, Reply::Kind::ShellFailed);
 }

@@ -21,6 +21,10 @@ struct Sim {
   Json send(const Json& request) {
     lines.clear();
     driver.handle_line(request.dump());
+    if (lines.empty()) {
+      ADD_FAILURE() << "no reply to " << request.dump();
+      return Json();
+    }
     return lines.back();
   }
 

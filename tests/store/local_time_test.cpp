@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "support/scoped_env.hpp"
 #include "util/local_time.hpp"
 
 namespace quorvel::test {
@@ -25,22 +26,16 @@ std::int64_t utc(int y, unsigned m, unsigned d, int h = 0, int min = 0) {
 // Switches the process's time zone for one test and restores it after.
 class ZoneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = getenv("TZ")) saved_ = tz;
-  }
+  void SetUp() override { env_.keep("TZ"); }
   void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
+    env_.restore();
     tzset();
   }
   static void use_zone(const char* zone) {
     setenv("TZ", zone, 1);
     tzset();
   }
-  std::optional<std::string> saved_;
+  ScopedEnv env_;
 };
 
 struct Case {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "support/scoped_env.hpp"
 #include "capture/capture_error.hpp"
 
 namespace quorvel::test {
@@ -44,19 +45,10 @@ TEST(CaptureErrorClassification, MessagesEmbedTheDetail) {
 class SessionEnvironment : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_SESSION_TYPE", "WAYLAND_DISPLAY"}) {
-      const char* v = std::getenv(name);
-      saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-      unsetenv(name);
-    }
+    env_.unset("XDG_SESSION_TYPE");
+    env_.unset("WAYLAND_DISPLAY");
   }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  ScopedEnv env_;
 };
 
 TEST_F(SessionEnvironment, ReadsBothVariables) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <webp/decode.h>
 
 #include "capture/base64.hpp"
 #include "capture/webp_encoder.hpp"
 #include "capture_test_images.hpp"
+#include "support/webp_decode.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -29,21 +29,6 @@ TEST(WebpEncoder, WidthLimitKeepsTheAspectAndRoundsHalfAwayFromZero) {
   }
 }
 
-struct Decoded {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-Decoded decode(const std::vector<std::uint8_t>& webp) {
-  Decoded d;
-  std::uint8_t* p = WebPDecodeRGBA(webp.data(), webp.size(), &d.width, &d.height);
-  if (p) {
-    d.rgba.assign(p, p + std::size_t(d.width) * d.height * 4);
-    WebPFree(p);
-  }
-  return d;
-}
-
 TEST(WebpEncoder, EncodesAtTheLimitedSizeAndDecodesBack) {
   const capture::Image img = rgba_image(1920, 1080, [](std::uint32_t x, std::uint32_t) {
     return x < 960 ? 0xc03020u : 0x2040c0u;
@@ -51,7 +36,7 @@ TEST(WebpEncoder, EncodesAtTheLimitedSizeAndDecodesBack) {
   auto enc = capture::encode_webp(img, 1600, 75);
   ASSERT_TRUE(enc.ok()) << enc.error();
   EXPECT_EQ(enc->size, (ImageSize{1600, 900}));
-  const Decoded d = decode(enc->bytes);
+  const DecodedWebp d = decode_webp(enc->bytes);
   ASSERT_EQ(d.width, 1600);
   ASSERT_EQ(d.height, 900);
   const std::uint8_t* left = &d.rgba[(450 * 1600 + 200) * 4];

@@ -21,6 +21,10 @@ class AccountSimTest : public ::testing::Test {
     request["id"] = ++next_id;
     lines.clear();
     driver.handle_line(request.dump());
+    if (lines.empty()) {
+      ADD_FAILURE() << "no reply to " << request.dump();
+      return Json();
+    }
     return lines.back();
   }
   Json command(const std::string& name, const Json& args = Json::object()) {

@@ -154,7 +154,9 @@ TEST_F(ApiClientTest, ExpiredTokenIsRenewedOnceAndTheRequestRepeated) {
 }
 
 TEST_F(ApiClientTest, TlsIsVerifiedAgainstWhatTheClientTrusts) {
-  DevServer tls(DevServer::Options{.tls = true});
+  DevServerOptions tls_options;
+  tls_options.tls = true;
+  DevServer tls(tls_options);
   ASSERT_TRUE(tls.running());
   ASSERT_EQ(tls.url().rfind("https://", 0), 0u);
   const Json login{{"email", kDemoEmail}, {"password", kDemoPassword}};

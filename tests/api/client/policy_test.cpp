@@ -24,6 +24,18 @@ class PolicyTest : public AccountTest {
   }
 };
 
+// The policy an organisation gets without saying anything, written out here
+// rather than taken from the code, so a wrong default cannot pass.
+Json documented_defaults() {
+  return Json::parse(R"({
+    "trackingEnabled": true, "screenshotsPerSlot": 3, "screenshotsPerSlotMin": 1,
+    "screenshotBlur": false, "idleTimeoutSeconds": 300, "recordActivity": true,
+    "appTracking": "APPS", "captureWindowTitles": true, "requireTask": false,
+    "privateApps": ["1Password", "Bitwarden", "Dashlane", "Enpass", "KeePass", "KeePassXC",
+                    "Keychain Access", "LastPass", "title:*online banking*", "title:*netbanking*"],
+    "dailyLimitSeconds": null, "weeklyLimitSeconds": null, "siteDetail": "DOMAIN"})");
+}
+
 TEST_F(PolicyTest, ServerAnswersAreCheckedAndClampedOnIntake) {
   struct Case {
     const char* name;
@@ -33,7 +45,7 @@ TEST_F(PolicyTest, ServerAnswersAreCheckedAndClampedOnIntake) {
     const char* refused_with;  // part of the BAD_RESPONSE text; nullptr: accepted
     bool update_required = false;
   };
-  const Json defaults = engine::to_json(engine::AgentPolicy{});
+  const Json defaults = documented_defaults();
   const Case cases[] = {
       {"an empty policy is the default policy", Json::object(), nullptr, defaults, nullptr},
       {"null members take their defaults",
@@ -111,7 +123,7 @@ TEST_F(PolicyTest, ServerWithoutThePolicyEndpointLetsTrackingStartOnTheDefaults)
   EXPECT_EQ(view["source"], "DEFAULTS");
   EXPECT_EQ(view["serverSupported"], false);
   EXPECT_EQ(view["requiresAcknowledgement"], false);
-  EXPECT_EQ(view["policy"], engine::to_json(engine::AgentPolicy{}));
+  EXPECT_EQ(view["policy"], documented_defaults());
   const Json row = cached();
   EXPECT_EQ(row["serverSupported"], false);
   EXPECT_TRUE(row["policyVersion"].is_null());
@@ -223,30 +235,22 @@ TEST_F(PolicyTest, SuspendedAccountIsRememberedUntilTheNextGoodAnswer) {
 TEST_F(PolicyTest, AnswerForAnEmployeeWhoSignedOutMeanwhileIsDropped) {
   sign_in();
   scenario({{"policyVersion", "12"}});
-  fault({{"path", "/api/v1/agent/config"}, {"delayMs", 1500}});
+  // The server holds the answer until the sign-out is done.
+  fault({{"path", "/api/v1/agent/config"}, {"hold", true}});
   std::optional<commands::Reply> refreshed;
   std::thread refresh([&] { refreshed = run("refresh_policy"); });
-  wait_for_request("GET", "/agent/config", 2);  // sign-in's fetch, then this one
-  ok("logout");
+  wait_for_request("GET", "/agent/config", 2);  // sign-in's fetch, then the held one
+  const bool held = !HasFatalFailure();
+  if (held) ok("logout");
+  server.admin("POST", "/__admin/faults/release");
   refresh.join();
+  ASSERT_TRUE(held);
   ASSERT_TRUE(refreshed.has_value());
   EXPECT_EQ(refreshed->kind, commands::Reply::Kind::Ok);
   const Json view = snapshot()["policy"];
   EXPECT_EQ(view["source"], "DEFAULTS");
   EXPECT_TRUE(view["version"].is_null());
   EXPECT_NE(cached()["policyVersion"], "12");
-}
-
-TEST_F(PolicyTest, RejectedSessionWhileFetchingExpiresIt) {
-  sign_in();
-  fault({{"path", "/api/v1/agent/config"},
-         {"status", 401},
-         {"body", {{"error", {{"code", "SESSION_REVOKED"}, {"message", "gone"}}}}}});
-  const Json error = failed("refresh_policy");
-  EXPECT_EQ(error["code"], "UNAUTHORIZED");
-  EXPECT_EQ(error["message"], "Your session expired \u2014 please sign in again.");
-  EXPECT_EQ(snapshot()["sync"]["authExpired"], true);
-  EXPECT_EQ(events("quorvel://auth-expired").size(), 1u);
 }
 
 }  // namespace

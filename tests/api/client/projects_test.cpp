@@ -103,19 +103,6 @@ TEST_F(ProjectsTest, CacheThatCannotBeReadOfflineIsALocalDatabaseError) {
   EXPECT_EQ(failed("list_projects")["code"], "LOCAL_DB_ERROR");
 }
 
-TEST_F(ProjectsTest, RejectedSessionExpiresItAndTellsThePage) {
-  sign_in();
-  fault({{"path", "/api/v1/projects"}, {"status", 401}, {"body", "no"}});
-  const Json error = failed("list_projects");
-  EXPECT_EQ(error["code"], "UNAUTHORIZED");
-  EXPECT_EQ(error["message"], "Your session expired \u2014 please sign in again.");
-  EXPECT_EQ(snapshot()["sync"]["authExpired"], true);
-  EXPECT_EQ(events("quorvel://auth-expired").size(), 1u);
-  // From now on nothing is sent.
-  EXPECT_EQ(failed("create_task", {{"projectId", "p"}, {"name", "x"}})["message"], "Please sign in again.");
-  EXPECT_TRUE(received("POST", "/projects/p/tasks").empty());
-}
-
 TEST_F(ProjectsTest, SignedOutCommandsAskTheUserToSignIn) {
   for (const auto& [command, args] : {std::pair{"list_projects", Json::object()},
                                       std::pair{"create_task", Json{{"projectId", "p"}, {"name", "x"}}}}) {

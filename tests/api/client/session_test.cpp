@@ -119,6 +119,43 @@ TEST_F(SessionTest, ExpiredAccessTokenIsRenewedOnceAndTheRotatedRefreshTokenKept
   EXPECT_EQ(snapshot()["sync"]["authExpired"], false);
 }
 
+// Whichever command meets the server's rejection, the session is marked
+// expired once, the page is told once, the error reads the same, and
+// nothing authenticated goes out after it.
+TEST_F(SessionTest, RejectedSessionExpiresItOnceWhicheverCommandMeetsIt) {
+  const Json revoked = {{"error", {{"code", "SESSION_REVOKED"}, {"message", "gone"}}}};
+  struct Case {
+    const char* command;
+    Json args;
+    const char* path;
+    Json body;
+  };
+  const Case cases[] = {
+      {"list_projects", Json::object(), "/api/v1/projects", "no"},
+      {"create_task", {{"projectId", "p-1"}, {"name", "x"}}, "/api/v1/projects/p-1/tasks", revoked},
+      {"refresh_policy", Json::object(), "/api/v1/agent/config", revoked},
+      {"acknowledge_policy", {{"policyVersion", nullptr}}, "/api/v1/agent/config/ack", revoked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    sign_in();
+    const std::size_t told_before = events("quorvel://auth-expired").size();
+    fault({{"path", c.path}, {"status", 401}, {"body", c.body}});
+    const Json error = failed(c.command, c.args);
+    EXPECT_EQ(error["code"], "UNAUTHORIZED");
+    EXPECT_EQ(error["message"], "Your session expired \u2014 please sign in again.");
+    EXPECT_EQ(snapshot()["sync"]["authExpired"], true);
+    EXPECT_EQ(events("quorvel://auth-expired").size(), told_before + 1);
+
+    const std::size_t sent = server.requests().size();
+    EXPECT_EQ(failed("list_projects")["message"], "Please sign in again.");
+    EXPECT_EQ(failed("create_task", {{"projectId", "p-1"}, {"name", "y"}})["message"],
+              "Please sign in again.");
+    EXPECT_EQ(server.requests().size(), sent);
+    EXPECT_EQ(events("quorvel://auth-expired").size(), told_before + 1);
+  }
+}
+
 TEST_F(SessionTest, ExpiredPasswordSessionCannotBeRenewed) {
   scenario({{"deviceSessions", false}});
   sign_in();

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "devserver_client.hpp"
-#include "devserver_process.hpp"
+#include "support/devserver_process.hpp"
 #include "store/store_test_support.hpp"
 
 namespace quorvel::test {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "devserver_client.hpp"
-#include "devserver_process.hpp"
+#include "support/devserver_process.hpp"
 #include "store/store_test_support.hpp"
 
 namespace quorvel::test {
@@ -44,6 +44,19 @@ TEST(DevServerProcessTest, StopsCleanlyAndKeepsItsDataForTheNextStart) {
   const Reply admin = api.get("/__admin/scenario");
   EXPECT_EQ(admin.status, 404);
   EXPECT_EQ(admin.code(), "NOT_FOUND");
+}
+
+// The stop that tests send right after the first line can reach the server
+// before its accept loop runs; it must stop all the same.
+TEST(DevServerProcessTest, StopsWhenTheSignalComesAsItStarts) {
+  for (int i = 0; i < 10; ++i) {
+    TempDir dir;
+    DevServerOptions quick;
+    quick.seed = false;
+    DevServerProcess server(dir.path(), quick);
+    ASSERT_FALSE(server.url().empty());
+    ASSERT_EQ(server.stop(), std::optional<int>(0)) << "start " << i;
+  }
 }
 
 TEST(DevServerProcessTest, TlsIsTrustedOnlyWithItsCertificate) {

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
-#include <webp/decode.h>
 
 #include <filesystem>
 
 #include "capture/capture_pipeline.hpp"
 #include "capture/desktop_capture.hpp"
 #include "capture/portal_screens.hpp"
-#include "child_process.hpp"
+#include "support/child_process.hpp"
+#include "support/scoped_env.hpp"
 #include "store/store_test_support.hpp"
+#include "support/webp_decode.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -49,13 +50,12 @@ TEST_F(PortalSession, ScreenshotComesThroughThePortalAsOneMonitor) {
   const auto& shot = outcome->shots[0];
   EXPECT_EQ(shot.width, 64u);
   EXPECT_EQ(shot.height, 48u);
-  int w = 0, h = 0;
-  std::uint8_t* rgba = WebPDecodeRGBA(shot.webp.data(), shot.webp.size(), &w, &h);
-  ASSERT_TRUE(rgba);
-  EXPECT_NEAR(rgba[(24 * 64 + 32) * 4 + 0], 0x20, 8);
-  EXPECT_NEAR(rgba[(24 * 64 + 32) * 4 + 1], 0x80, 8);
-  EXPECT_NEAR(rgba[(24 * 64 + 32) * 4 + 2], 0xc0, 8);
-  WebPFree(rgba);
+  const DecodedWebp d = decode_webp(shot.webp);
+  ASSERT_EQ(d.width, 64);
+  const std::uint8_t* centre = &d.rgba[(24 * 64 + 32) * 4];
+  EXPECT_NEAR(centre[0], 0x20, 8);
+  EXPECT_NEAR(centre[1], 0x80, 8);
+  EXPECT_NEAR(centre[2], 0xc0, 8);
   EXPECT_TRUE(outcome->thumbnail_data_url);
   EXPECT_TRUE(std::filesystem::is_empty(files.path())) << "the portal's files are removed once read";
 }

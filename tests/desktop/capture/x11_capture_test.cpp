@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
-#include <webp/decode.h>
 
 #include <string>
 
 #include "capture/desktop_capture.hpp"
 #include "capture/x11_screens.hpp"
-#include "child_process.hpp"
-#include "xvfb_server.hpp"
+#include "support/child_process.hpp"
+#include "support/scoped_env.hpp"
+#include "painted_area.hpp"
+#include "support/xvfb_server.hpp"
+#include "support/webp_decode.hpp"
 
 namespace quorvel::test {
 namespace {
-
-std::vector<std::uint8_t> decode(const std::vector<std::uint8_t>& webp, int& w, int& h) {
-  std::uint8_t* p = WebPDecodeRGBA(webp.data(), webp.size(), &w, &h);
-  std::vector<std::uint8_t> out;
-  if (p) out.assign(p, p + std::size_t(w) * h * 4);
-  WebPFree(p);
-  return out;
-}
 
 std::uint32_t rgb_at(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
   const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
@@ -28,7 +22,7 @@ std::uint32_t rgb_at(const std::vector<std::uint8_t>& rgba, int width, int x, in
 class TwoMonitorDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    xvfb = XvfbServer::start("7680x2160x24");
+    xvfb = XvfbServer::start(XvfbOptions{.screen = "7680x2160x24", .extra_args = {}});
     ASSERT_TRUE(xvfb) << "Xvfb did not start";
     ASSERT_EQ(xvfb->run({"xrandr", "--setmonitor", "A", "3840/600x2160/340+0+0", "screen"}), 0);
     ASSERT_EQ(xvfb->run({"xrandr", "--setmonitor", "B", "3840/600x2160/340+3840+0", "none"}), 0);
@@ -84,11 +78,10 @@ TEST_F(TwoMonitorDesktop, OneBlackAndOnePaintedMonitorGiveTwoShots) {
     EXPECT_EQ(shot.monitor_index, i);
     EXPECT_EQ(shot.width, 1600u);
     EXPECT_EQ(shot.height, 900u);
-    int w = 0, h = 0;
-    const auto rgba = decode(shot.webp, w, h);
-    ASSERT_EQ(w, 1600);
-    ASSERT_EQ(h, 900);
-    const std::uint32_t centre = rgb_at(rgba, w, 800, 450);
+    const DecodedWebp d = decode_webp(shot.webp);
+    ASSERT_EQ(d.width, 1600);
+    ASSERT_EQ(d.height, 900);
+    const std::uint32_t centre = rgb_at(d.rgba, d.width, 800, 450);
     if (i == 0) {
       EXPECT_EQ(centre, 0u) << "monitor A is black and still stored";
     } else {
@@ -133,8 +126,9 @@ class SharedMemoryOrNot : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SharedMemoryOrNot, ReadsTheSamePixels) {
   const bool with_shm = GetParam();
-  auto xvfb = XvfbServer::start("1200x400x24", with_shm ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{"-extension", "MIT-SHM"});
+  XvfbOptions options{.screen = "1200x400x24", .extra_args = {}};
+  if (!with_shm) options.extra_args = {"-extension", "MIT-SHM"};
+  auto xvfb = XvfbServer::start(options);
   ASSERT_TRUE(xvfb);
   ASSERT_EQ(xvfb->run({"xsetroot", "-solid", "#336699"}), 0);
   ASSERT_EQ(xvfb->run({"xrandr", "--setmonitor", "L", "600/100x400/100+0+0", "screen"}), 0);

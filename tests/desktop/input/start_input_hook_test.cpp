@@ -7,10 +7,10 @@
 #include <string>
 
 #include "activity/x11_input_hook.hpp"
-#include "scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "wait_until.hpp"
 #include "x_injector.hpp"
-#include "xvfb_server.hpp"
+#include "support/xvfb_server.hpp"
 
 namespace quorvel::activity {
 namespace {

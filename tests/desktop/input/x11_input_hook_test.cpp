@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "store/store_test_support.hpp"
 #include "util/log.hpp"
 #include "wait_until.hpp"
 #include "x_injector.hpp"
-#include "xvfb_server.hpp"
+#include "support/xvfb_server.hpp"
 
 namespace quorvel::activity {
 namespace {
@@ -194,7 +194,7 @@ TEST_F(InputHookWithAbsentInputMethodTest, StillRecords) {
 }
 
 TEST(InputHookFailureTest, ReportsTheFailedStepAndMarksTheMonitorUnavailable) {
-  const auto no_record = test::XvfbServer::start({"-extension", "RECORD"});
+  const auto no_record = test::XvfbServer::start({.screen = "1280x1024x24", .extra_args = {"-extension", "RECORD"}});
   ASSERT_NE(no_record, nullptr);
   struct Case {
     const char* what;

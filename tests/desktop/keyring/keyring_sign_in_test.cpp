@@ -27,7 +27,9 @@ class KeychainEngineTest : public ::testing::Test {
 
   void SetUp() override {
     const char* mode = std::getenv("QUORVEL_KEYRING_MODE");
-    if (!mode || mode_ != mode) GTEST_SKIP() << "runs only in a keyring session of mode " << mode_;
+    // Started in the wrong session is a wiring fault, not a reason to pass untested.
+    ASSERT_TRUE(mode && mode_ == mode) << "needs a keyring session of mode " << mode_ << ", not "
+                                       << (mode ? mode : "none");
     ASSERT_TRUE(server.running());
     keychain = credentials::open_secret_service(
         {.limit = std::chrono::milliseconds(1000), .quiet_after_timeout = std::chrono::minutes(5)});

@@ -8,6 +8,7 @@
 #include "credentials/credential_store.hpp"
 #include "credentials/libsecret_backend.hpp"
 #include "store/store_test_support.hpp"
+#include "support/scoped_env.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::test {
@@ -15,32 +16,18 @@ namespace {
 
 using credentials::LibsecretBackend;
 
-void require_mode(const char* mode) {
+// Each suite is started in the session its name says (CMakeLists.txt); any
+// other session is a wiring fault, not a reason to pass untested.
+::testing::AssertionResult in_mode(const char* mode) {
   const char* actual = std::getenv("QUORVEL_KEYRING_MODE");
-  if (!actual || std::string(actual) != mode) GTEST_SKIP() << "runs only in a keyring session of mode " << mode;
+  if (actual && std::string(actual) == mode) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "needs a keyring session of mode " << mode << ", not "
+                                       << (actual ? actual : "none");
 }
 
-// Restores one environment variable at the end of a test.
-class EnvOverride {
- public:
-  explicit EnvOverride(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-  }
-  ~EnvOverride() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(UnlockedKeyring, SecretsAreStoredFoundReplacedAndRemoved) {
-  require_mode("unlocked");
+  ASSERT_TRUE(in_mode("unlocked"));
   auto keychain = credentials::open_secret_service();
   ASSERT_NE(keychain, nullptr);
 
@@ -59,7 +46,7 @@ TEST(UnlockedKeyring, SecretsAreStoredFoundReplacedAndRemoved) {
 }
 
 TEST(UnlockedKeyring, CredentialStoreKeepsTheRefreshTokenThereAndNotInTheDatabase) {
-  require_mode("unlocked");
+  ASSERT_TRUE(in_mode("unlocked"));
   TempDir dir;
   auto store = open_store(dir / "q.sqlite3");
   ASSERT_TRUE(store->kv_set(credentials::CredentialStore::fallback_key("u-1"), "stale").ok());
@@ -73,7 +60,7 @@ TEST(UnlockedKeyring, CredentialStoreKeepsTheRefreshTokenThereAndNotInTheDatabas
 }
 
 TEST(NoSecretService, NoServiceOnTheBusMeansNoKeychain) {
-  require_mode("none");
+  ASSERT_TRUE(in_mode("none"));
   EXPECT_EQ(credentials::open_secret_service(), nullptr);
 
   // Asked anyway, the backend answers at once with the bus's refusal and the
@@ -92,9 +79,10 @@ TEST(NoSecretService, NoServiceOnTheBusMeansNoKeychain) {
 }
 
 TEST(NoSecretService, NoSessionBusAtAllMeansNoKeychain) {
-  require_mode("none");
-  EnvOverride address("DBUS_SESSION_BUS_ADDRESS");
-  EnvOverride runtime("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(in_mode("none"));
+  ScopedEnv env;
+  env.keep("DBUS_SESSION_BUS_ADDRESS");
+  env.keep("XDG_RUNTIME_DIR");
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   TempDir empty_runtime;
   setenv("XDG_RUNTIME_DIR", empty_runtime.path().c_str(), 1);
@@ -104,7 +92,7 @@ TEST(NoSecretService, NoSessionBusAtAllMeansNoKeychain) {
 }
 
 TEST(LockedKeyring, KeyringThatWantsAPromptIsAFailureNotAWait) {
-  require_mode("locked");
+  ASSERT_TRUE(in_mode("locked"));
   auto keychain = credentials::open_secret_service({.limit = std::chrono::milliseconds(1500),
                                                     .quiet_after_timeout = std::chrono::minutes(5)});
   ASSERT_NE(keychain, nullptr);  // the service is there, it just cannot be used
@@ -120,7 +108,7 @@ TEST(LockedKeyring, KeyringThatWantsAPromptIsAFailureNotAWait) {
 }
 
 TEST(SilentSecretService, ServiceThatNeverAnswersCostsOneBoundedWaitThenNone) {
-  require_mode("silent");
+  ASSERT_TRUE(in_mode("silent"));
   auto keychain = credentials::open_secret_service({.limit = std::chrono::milliseconds(1000),
                                                     .quiet_after_timeout = std::chrono::minutes(5)});
   ASSERT_NE(keychain, nullptr);  // it owns the name; it just never answers

@@ -36,19 +36,5 @@ class ChildProcess {
 // Runs a command to its end; its exit status, or -1 when it could not run.
 int run_command(const std::vector<std::string>& argv, const EnvOverrides& env = {});
 
-// Sets or unsets environment variables for a scope and restores them after.
-class ScopedEnv {
- public:
-  ScopedEnv() = default;
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  void set(const std::string& name, const std::string& value);
-  void unset(const std::string& name);
-
- private:
-  void remember(const std::string& name);
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 }  // namespace quorvel::test

@@ -1,20 +1,8 @@
-#include "xvfb_server.hpp"
+#include "painted_area.hpp"
+
+#include <cstdlib>
 
 namespace quorvel::test {
-
-std::unique_ptr<XvfbServer> XvfbServer::start(const std::string& screen, const std::vector<std::string>& extra) {
-  // -displayfd: the server picks a free display and writes its number once it
-  // accepts connections. -noreset keeps RandR monitors when clients leave.
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-noreset", "-nolisten", "tcp"};
-  argv.insert(argv.end(), extra.begin(), extra.end());
-  auto process = ChildProcess::start(argv);
-  if (!process) return nullptr;
-  auto number = process->read_line(std::chrono::seconds(20));
-  if (!number || number->empty()) return nullptr;
-  return std::unique_ptr<XvfbServer>(new XvfbServer(std::move(process), ":" + *number));
-}
-
-int XvfbServer::run(std::vector<std::string> argv) const { return run_command(argv, {{"DISPLAY", display_}}); }
 
 PaintedArea::PaintedArea(const std::string& display, int x, int y, int width, int height, std::uint32_t rgb) {
   conn_ = xcb_connect(display.c_str(), nullptr);

@@ -95,26 +95,4 @@ int run_command(const std::vector<std::string>& argv, const EnvOverrides& env) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-ScopedEnv::~ScopedEnv() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-    else unsetenv(it->first.c_str());
-  }
-}
-
-void ScopedEnv::remember(const std::string& name) {
-  const char* v = std::getenv(name.c_str());
-  saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-}
-
-void ScopedEnv::set(const std::string& name, const std::string& value) {
-  remember(name);
-  setenv(name.c_str(), value.c_str(), 1);
-}
-
-void ScopedEnv::unset(const std::string& name) {
-  remember(name);
-  unsetenv(name.c_str());
-}
-
 }  // namespace quorvel::test

@@ -1,4 +1,4 @@
-#include "xvfb_server.hpp"
+#include "support/xvfb_server.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "support/child_process.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -37,13 +39,14 @@ void stop_process(pid_t pid, int signal = SIGTERM) {
 
 }  // namespace
 
-std::unique_ptr<XvfbServer> XvfbServer::start(const std::vector<std::string>& extra_args) {
+std::unique_ptr<XvfbServer> XvfbServer::start(XvfbOptions options) {
   int fds[2];
   if (pipe(fds) != 0) return nullptr;
   const std::string fd = std::to_string(fds[1]);
+  // -noreset keeps root properties and RandR monitors when the last client leaves.
   std::vector<std::string> args = {"Xvfb",         "-displayfd", fd,    "-screen", "0",
-                                   "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
-  args.insert(args.end(), extra_args.begin(), extra_args.end());
+                                   options.screen, "-nolisten",  "tcp", "-noreset"};
+  args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -64,6 +67,10 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const std::vector<std::string>& ex
     return nullptr;
   }
   return std::unique_ptr<XvfbServer>(new XvfbServer(pid, ":" + number));
+}
+
+int XvfbServer::run(const std::vector<std::string>& argv) const {
+  return run_command(argv, {{"DISPLAY", display_}});
 }
 
 void XvfbServer::kill(int signal) {
