@@ -50,7 +50,10 @@ std::string request_path(GDBusConnection* conn, const std::string& token) {
   for (char& c : sender) {
     if (c == '.') c = '_';
   }
-  return std::string(kPortalPath) + "/request/" + sender + "/" + token;
+  // Appended piece by piece: GCC 12 misreads chained operator+ here (-Warray-bounds).
+  std::string path = kPortalPath;
+  path.append("/request/").append(sender).append("/").append(token);
+  return path;
 }
 
 std::string take_message(GError* error) {

@@ -39,7 +39,7 @@ void drain_main_context() {
 int run_app(int argc, char** argv, GResource* page) {
   const LaunchArgs args = parse_launch_args(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
   if (!gtk_init_check(&argc, &argv)) {
-    log::shell().error("error while building {}: cannot open the display", kProductName);
+    log::error(log::shell(), "error while building {}: cannot open the display", kProductName);
     return 1;
   }
   g_set_application_name(kProductName);
@@ -53,7 +53,7 @@ int run_app(int argc, char** argv, GResource* page) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   CommandBridge bridge(commands::make_command_registry(), command_pool, engine_slot);
   if (!bridge.attach(content) || !attach_url_opener(content)) {
-    log::shell().error("error while building {}: the command bridge could not be registered", kProductName);
+    log::error(log::shell(), "error while building {}: the command bridge could not be registered", kProductName);
     g_object_unref(content);
     g_object_unref(context);
     return 1;
@@ -69,7 +69,7 @@ int run_app(int argc, char** argv, GResource* page) {
   auto scheduler = std::make_shared<runtime::RealScheduler>();
   auto engine = run_setup(args, events.sink(), scheduler);
   if (!engine) {
-    log::shell().error("error while running {}: {}", kProductName, engine.error());
+    log::error(log::shell(), "error while running {}: {}", kProductName, engine.error());
     command_pool.shutdown();
     destroy_main_window();
     g_object_unref(content);
@@ -78,7 +78,7 @@ int run_app(int argc, char** argv, GResource* page) {
   }
   engine_slot->publish(*engine);
 
-  gtk_main();
+  run_main_loop();
 
   engine::run_exit_handler(**engine);
   scheduler->stop();

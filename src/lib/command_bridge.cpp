@@ -39,7 +39,7 @@ gboolean return_on_main(gpointer data) {
   try {
     return_envelope(*static_cast<PendingReply*>(data));
   } catch (const std::exception& e) {
-    log::shell().error("command reply failed: {}", e.what());
+    log::error(log::shell(), "command reply failed: {}", e.what());
   }
   return G_SOURCE_REMOVE;
 }
@@ -70,7 +70,9 @@ bool CommandBridge::attach(WebKitUserContentManager* manager) {
                                                                                nullptr)) {
     return false;
   }
-  const std::string signal = std::string("script-message-with-reply-received::") + kCommandHandlerName;
+  // Appended, not added: GCC 12 misreads operator+ here (-Warray-bounds).
+  std::string signal = "script-message-with-reply-received::";
+  signal.append(kCommandHandlerName);
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
   return true;
 }
@@ -80,7 +82,7 @@ gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* value, W
   try {
     static_cast<CommandBridge*>(self)->handle(value, reply);
   } catch (const std::exception& e) {
-    log::shell().error("command request failed: {}", e.what());
+    log::error(log::shell(), "command request failed: {}", e.what());
     webkit_script_message_reply_return_error_message(reply, e.what());
   }
   return TRUE;

@@ -13,7 +13,7 @@ namespace {
 bool g_quit_requested = false;
 
 gboolean on_signal(gpointer name) {
-  log::shell().info("received {}, quitting", static_cast<const char*>(name));
+  log::info(log::shell(), "received {}, quitting", static_cast<const char*>(name));
   request_quit();
   return G_SOURCE_CONTINUE;
 }
@@ -21,10 +21,17 @@ gboolean on_signal(gpointer name) {
 }  // namespace
 
 void request_quit() {
-  // gtk_main_quit outside a running loop only warns; a second request is moot.
-  if (g_quit_requested || gtk_main_level() == 0) return;
+  if (g_quit_requested) return;
   g_quit_requested = true;
-  gtk_main_quit();
+  // A signal can be dispatched while start-up iterates the main context, before
+  // the loop runs; gtk_main_quit would then be lost, so the flag alone decides.
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void run_main_loop() {
+  // Signal sources dispatch only on this thread, inside the loop: nothing can
+  // slip in between this check and gtk_main.
+  if (!g_quit_requested) gtk_main();
 }
 
 void quit_on_signals() {
