@@ -2,7 +2,7 @@
 # them is most of a compile; each target parses them once. Test executables
 # share one precompiled header (quorvel_test_pch) with googletest in it.
 option(QUORVEL_PCH "Precompile the widely included library headers" ON)
-option(QUORVEL_UNITY_TESTS "Compile each test target's files in batches" ON)
+option(QUORVEL_BATCH_TESTS "Compile each test target's files in batches" ON)
 
 set(QUORVEL_PCH_HEADERS
   <nlohmann/json.hpp> <spdlog/spdlog.h>

@@ -34,7 +34,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }  // namespace
 
 bool is_page_uri(std::string_view uri) {
-  const std::string origin = std::string(kPageScheme) + "://" + kPageHost + "/";
+  // Appended, not added: GCC 12 misreads chained operator+ here (-Warray-bounds).
+  std::string origin = kPageScheme;
+  origin.append("://").append(kPageHost).append("/");
   return uri.substr(0, origin.size()) == origin;
 }
 

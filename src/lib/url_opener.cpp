@@ -72,7 +72,9 @@ bool attach_url_opener(WebKitUserContentManager* manager) {
                                                                                nullptr)) {
     return false;
   }
-  const std::string signal = std::string("script-message-with-reply-received::") + kUrlOpenerHandlerName;
+  // Appended, not added: GCC 12 misreads operator+ here (-Warray-bounds).
+  std::string signal = "script-message-with-reply-received::";
+  signal.append(kUrlOpenerHandlerName);
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), nullptr);
   return true;
 }

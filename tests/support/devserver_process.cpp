@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_programs.hpp"
+
 namespace quorvel::test {
 namespace {
 
@@ -46,7 +48,7 @@ std::string read_first_line(int fd, std::chrono::steady_clock::time_point deadli
 }  // namespace
 
 DevServerProcess::DevServerProcess(const std::filesystem::path& data_dir, DevServerOptions o) {
-  std::vector<std::string> args = {DEVSERVER_PATH, "--port", "0", "--data-dir", data_dir.string()};
+  std::vector<std::string> args = {test_program(DEVSERVER_PATH), "--port", "0", "--data-dir", data_dir.string()};
   if (o.seed) {
     args.insert(args.end(),
                 {"--seed", "demo", "--demo-email", o.email, "--demo-password", o.password});

@@ -39,9 +39,13 @@ std::string Presigner::sign(const UploadGrant& grant) const {
   UploadGrant g = grant;
   g.content_type = kContentType;
   // Screenshot ids are UUIDs, so no value here needs percent-encoding.
-  return std::string(kExpires) + "=" + std::to_string(g.expires_unix_s) + "&" + kSize + "=" +
-         std::to_string(g.size_bytes) + "&" + kScreenshot + "=" + g.screenshot_id + "&" +
-         kSignature + "=" + signature(g);
+  // Appended, not added: GCC 12 misreads chained operator+ here (-Warray-bounds).
+  std::string query = kExpires;
+  query.append("=").append(std::to_string(g.expires_unix_s));
+  query.append("&").append(kSize).append("=").append(std::to_string(g.size_bytes));
+  query.append("&").append(kScreenshot).append("=").append(g.screenshot_id);
+  query.append("&").append(kSignature).append("=").append(signature(g));
+  return query;
 }
 
 GrantCheck Presigner::verify(const std::string& object_key,

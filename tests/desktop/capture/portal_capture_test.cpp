@@ -7,6 +7,7 @@
 #include "capture/portal_screens.hpp"
 #include "support/child_process.hpp"
 #include "support/scoped_env.hpp"
+#include "support/test_programs.hpp"
 #include "store/store_test_support.hpp"
 #include "support/webp_decode.hpp"
 
@@ -29,7 +30,7 @@ class PortalSession : public ::testing::Test {
   }
 
   void start_portal(const std::string& mode) {
-    portal = ChildProcess::start({FAKE_PORTAL_PATH, "--mode", mode, "--dir", files.path().string(), "--width", "64",
+    portal = ChildProcess::start({test_program(FAKE_PORTAL_PATH), "--mode", mode, "--dir", files.path().string(), "--width", "64",
                                   "--height", "48", "--rgb", "2080c0"});
     ASSERT_TRUE(portal);
     ASSERT_EQ(portal->read_line(std::chrono::seconds(10)), "ready");
