@@ -46,7 +46,7 @@ SessionKind SessionKind::from_environment() {
   return k;
 }
 
-engine::CaptureError classify_capture_failure(const std::string& detail, const SessionKind& session) {
+CaptureError classify_capture_failure(const std::string& detail, const SessionKind& session) {
   const bool wayland = (session.xdg_session_type && equals_ignoring_ascii_case(*session.xdg_session_type, "wayland")) ||
                        session.wayland_display_set;
   if (wayland) {

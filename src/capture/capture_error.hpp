@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/host.hpp"
+#include "capture/capture_types.hpp"
 
 namespace quorvel::capture {
 
@@ -16,6 +16,6 @@ struct SessionKind {
 // Turns a capture failure text into the code and sentence the user sees:
 // on Wayland the fix is a different session or the portal, elsewhere it is
 // a plain "unavailable".
-engine::CaptureError classify_capture_failure(const std::string& detail, const SessionKind& session);
+CaptureError classify_capture_failure(const std::string& detail, const SessionKind& session);
 
 }  // namespace quorvel::capture

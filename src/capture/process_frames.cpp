@@ -8,8 +8,8 @@
 
 namespace quorvel::capture {
 
-Result<engine::CaptureOutcome, std::string> encode_shots(std::vector<RgbaImage> frames, bool blur) {
-  engine::CaptureOutcome outcome;
+Result<CaptureOutcome, std::string> encode_shots(std::vector<RgbaImage> frames, bool blur) {
+  CaptureOutcome outcome;
   outcome.shots.reserve(frames.size());
   for (std::size_t i = 0; i < frames.size(); ++i) {
     // The blurred image stands for the capture from here on, the hash included.
@@ -24,7 +24,7 @@ Result<engine::CaptureOutcome, std::string> encode_shots(std::vector<RgbaImage> 
         outcome.thumbnail_data_url = kThumbnailPrefix + base64_encode(thumb->bytes);
       }
     }
-    engine::CapturedShot shot;
+    CapturedShot shot;
     shot.monitor_index = static_cast<std::uint32_t>(i);
     shot.webp = std::move(full->bytes);
     shot.width = full->size.width;
@@ -38,13 +38,13 @@ Result<engine::CaptureOutcome, std::string> encode_shots(std::vector<RgbaImage> 
   return outcome;
 }
 
-Result<engine::CaptureOutcome, engine::CaptureFailure> process_frames(std::vector<RgbaImage> frames, bool blur,
+Result<CaptureOutcome, CaptureFailure> process_frames(std::vector<RgbaImage> frames, bool blur,
                                                                       const SessionKind& session) {
   if (!has_non_black_pixel(frames)) {
-    return Err{engine::CaptureFailure{classify_capture_failure(kAllBlackText, session), kAllBlackText}};
+    return Err{CaptureFailure{classify_capture_failure(kAllBlackText, session), kAllBlackText}};
   }
   auto outcome = encode_shots(std::move(frames), blur);
-  if (!outcome) return Err{engine::CaptureFailure{std::nullopt, std::move(outcome).error()}};
+  if (!outcome) return Err{CaptureFailure{std::nullopt, std::move(outcome).error()}};
   return std::move(outcome).value();
 }
 

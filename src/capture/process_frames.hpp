@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "capture/capture_error.hpp"
+#include "capture/capture_types.hpp"
 #include "capture/rgba_image.hpp"
-#include "engine/host.hpp"
+#include "util/result.hpp"
 
 namespace quorvel::capture {
 
@@ -17,11 +18,11 @@ inline constexpr const char* kThumbnailPrefix = "data:image/webp;base64,";
 // Turns monitor images into stored-ready shots: blur when asked, WebP, hash,
 // and a thumbnail data URL of the first monitor. No black check here. Fails
 // only with the encoder's "webp encoding failed: ..." text of a full image.
-Result<engine::CaptureOutcome, std::string> encode_shots(std::vector<RgbaImage> frames, bool blur);
+Result<CaptureOutcome, std::string> encode_shots(std::vector<RgbaImage> frames, bool blur);
 
 // The black check (classified for `session` when it fails), then encode_shots
 // (whose failure stays unclassified).
-Result<engine::CaptureOutcome, engine::CaptureFailure> process_frames(std::vector<RgbaImage> frames, bool blur,
+Result<CaptureOutcome, CaptureFailure> process_frames(std::vector<RgbaImage> frames, bool blur,
                                                                       const SessionKind& session);
 
 }  // namespace quorvel::capture

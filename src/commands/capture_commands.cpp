@@ -13,7 +13,7 @@ void bind_capture_commands(CommandRegistry& r) {
       auto probe = e->host().probe_screen_capture();
       if (!probe) refused = std::move(probe).error();
     });
-    if (job_failure) return Err{internal_error(*job_failure)};
+    if (job_failure) return Err{engine::internal_error(*job_failure)};
     if (refused) return Err{CommandError{refused->code, refused->message, std::nullopt}};
     return Json(nullptr);
   });

@@ -79,7 +79,7 @@ Reply CommandRegistry::dispatch(std::string_view name, const Json& args,
     } catch (const std::exception& e) {
       // A bug must not take the command pool down; the page sees what failed.
       log::error(log::shell(), "command {} failed: {}", name, e.what());
-      return Err{internal_error(e.what())};
+      return Err{engine::internal_error(e.what())};
     }
   }();
   if (!result.ok()) return Reply::failed(result.error());

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "engine/command_error.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -42,6 +42,7 @@ class Args {
   Json values_;
 };
 
+using engine::CommandError;
 using CommandResult = Result<Json, CommandError>;
 using Handler = std::function<CommandResult(const std::shared_ptr<engine::Engine>&, const Args&)>;
 
@@ -53,7 +54,7 @@ struct Reply {
   Json value;
 
   static Reply ok(Json v) { return {Kind::Ok, std::move(v)}; }
-  static Reply failed(const CommandError& e) { return {Kind::CommandFailed, to_json(e)}; }
+  static Reply failed(const CommandError& e) { return {Kind::CommandFailed, engine::to_json(e)}; }
   static Reply shell(std::string text) { return {Kind::ShellFailed, Json(std::move(text))}; }
   // {"ok": value} or {"error": value}: the form the bridge and the simulator speak.
   Json envelope() const;

@@ -2,7 +2,6 @@
 
 #include "engine/engine.hpp"
 #include "engine/json_fields.hpp"
-#include "host/device_name.hpp"
 
 namespace quorvel::engine {
 namespace {
@@ -71,7 +70,7 @@ Result<AuthUser, std::string> parse_me_response(const Json& j) {
 Json device_registration(const Engine& engine) {
   Json j = Json::object();
   j["deviceId"] = engine.device_id();
-  j["deviceName"] = host::device_name();
+  j["deviceName"] = engine.host().device_name();
   j["platform"] = kPlatform;
   j["agentVersion"] = kAgentVersion;
   return j;

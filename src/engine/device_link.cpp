@@ -9,6 +9,7 @@
 #include "engine/sign_in.hpp"
 #include "util/log.hpp"
 #include "util/rfc3339.hpp"
+#include "engine/api_error_message.hpp"
 
 namespace quorvel::engine {
 namespace {
@@ -114,7 +115,7 @@ Json device_link_json(const DeviceLink& d) {
               {"message", d.message ? Json(*d.message) : Json(nullptr)}};
 }
 
-Result<Json, commands::CommandError> start_device_link(const std::shared_ptr<Engine>& engine,
+Result<Json, engine::CommandError> start_device_link(const std::shared_ptr<Engine>& engine,
                                                        const std::string& typed_api_base) {
   auto base = check_server_url(typed_api_base);
   if (!base) return Err{std::move(base).error()};
@@ -124,11 +125,11 @@ Result<Json, commands::CommandError> start_device_link(const std::shared_ptr<Eng
       parse_device_authorize_response);
   if (!codes) {
     if (codes.error().is_server(404)) {
-      return Err{commands::CommandError{
+      return Err{engine::CommandError{
           "BROWSER_SIGNIN_UNAVAILABLE",
           "This Quorvel server does not support browser sign-in yet. Sign in with your password.", {}}};
     }
-    return Err{api::api_error_to_command_error(codes.error())};
+    return Err{api_error_to_command_error(codes.error())};
   }
 
   const std::int64_t expires_ms = std::clamp(codes->expires_in, -kLongestSeconds, kLongestSeconds) * 1000;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/command_error.hpp"
+#include "engine/command_error.hpp"
 #include "engine/engine_state.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
@@ -16,7 +16,7 @@ namespace quorvel::engine {
 class Engine;
 
 // Asks the server for codes and starts polling; the snapshot shows the flow PENDING.
-Result<Json, commands::CommandError> start_device_link(const std::shared_ptr<Engine>& engine,
+Result<Json, engine::CommandError> start_device_link(const std::shared_ptr<Engine>& engine,
                                                        const std::string& typed_api_base);
 
 // Forgets the flow; the server is not told. Never fails.

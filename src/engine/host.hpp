@@ -7,38 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "capture/capture_types.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
 namespace quorvel::engine {
 
-// A classified capture failure; reaches a command as a CommandError with the
-// same code and message.
-struct CaptureError {
-  std::string code;  // "SCREEN_CAPTURE_BLOCKED" or "WAYLAND_RESTRICTED"
-  std::string message;
-};
-
-struct CapturedShot {
-  std::uint32_t monitor_index = 0;
-  std::vector<std::uint8_t> webp;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint64_t phash = 0;
-  bool blurred = false;
-};
-
-struct CaptureOutcome {
-  std::vector<CapturedShot> shots;
-  std::optional<std::string> thumbnail_data_url;
-};
-
-// A capture either fails classified, or with a plain encoding failure text.
-struct CaptureFailure {
-  std::optional<CaptureError> classified;
-  std::string text;
-};
+// The host's captures come in the capture layer's own types.
+using capture::CaptureError;
+using capture::CapturedShot;
+using capture::CaptureFailure;
+using capture::CaptureOutcome;
 
 struct ForegroundWindow {
   std::optional<std::string> title;  // trimmed, at most 1024 characters
@@ -85,6 +64,8 @@ class Host {
   virtual std::optional<bool> autostart_enabled() = 0;
   // 10. Error text of the autostart facility on failure.
   virtual Status<std::string> set_autostart(bool enabled) = 0;
+  // The name this computer is reported to the server under.
+  virtual std::string device_name() = 0;
 };
 
 }  // namespace quorvel::engine

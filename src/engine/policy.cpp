@@ -10,11 +10,12 @@
 #include "engine/policy_intake.hpp"
 #include "engine/policy_records.hpp"
 #include "util/log.hpp"
+#include "engine/api_error_message.hpp"
 
 namespace quorvel::engine {
 namespace {
 
-using commands::CommandError;
+using engine::CommandError;
 
 CommandError policy_changed() {
   return {"POLICY_CHANGED", "The policy changed while you were reviewing it. Please review the updated version.",
@@ -82,7 +83,7 @@ Status<CommandError> fetch_policy(const std::shared_ptr<Engine>& engine) {
   }
   if (e.kind == api::ApiError::Kind::Unauthorized) mark_auth_expired(*engine, *s);
   if (says_suspended(e)) s->account_suspended = e.text();
-  return Err{api::api_error_to_command_error(e)};
+  return Err{api_error_to_command_error(e)};
 }
 
 CommandOutcome refresh_policy(const std::shared_ptr<Engine>& engine) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/command_error.hpp"
+#include "engine/command_error.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -14,11 +14,11 @@ namespace quorvel::engine {
 
 class Engine;
 
-using CommandOutcome = Result<Json, commands::CommandError>;
+using CommandOutcome = Result<Json, engine::CommandError>;
 
 // Succeeds without asking when there is no usable session. A server without
 // the endpoint (404) is remembered as not supporting policies.
-Status<commands::CommandError> fetch_policy(const std::shared_ptr<Engine>& engine);
+Status<engine::CommandError> fetch_policy(const std::shared_ptr<Engine>& engine);
 
 // `fetch_policy`, answered with the snapshot.
 CommandOutcome refresh_policy(const std::shared_ptr<Engine>& engine);

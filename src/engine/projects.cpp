@@ -5,6 +5,7 @@
 #include "engine/api_access.hpp"
 #include "engine/project_records.hpp"
 #include "util/text.hpp"
+#include "engine/api_error_message.hpp"
 
 namespace quorvel::engine {
 namespace {
@@ -18,21 +19,21 @@ std::optional<api::ApiClient> client_for(const std::shared_ptr<Engine>& engine) 
 
 // The cached list when the server cannot be reached; without a usable copy
 // the network failure stands.
-Result<Json, commands::CommandError> offline_list(Engine& engine, const api::ApiError& network) {
+Result<Json, engine::CommandError> offline_list(Engine& engine, const api::ApiError& network) {
   auto row = engine.store().kv_get(kCacheKey);
-  if (!row) return Err{commands::local_db_error(row.error().message)};
+  if (!row) return Err{engine::local_db_error(row.error().message)};
   if (row->has_value()) {
     const Json j = Json::parse(**row, nullptr, /*allow_exceptions=*/false);
     if (!j.is_discarded()) {
       if (auto cached = parse_project_list(j)) return std::move(cached).value();
     }
   }
-  return Err{api::api_error_to_command_error(network)};
+  return Err{api_error_to_command_error(network)};
 }
 
 }  // namespace
 
-Result<Json, commands::CommandError> list_projects(const std::shared_ptr<Engine>& engine) {
+Result<Json, engine::CommandError> list_projects(const std::shared_ptr<Engine>& engine) {
   auto client = client_for(engine);
   if (!client) return Err{please_sign_in_again()};
   auto projects = api::parse_answer<Json>(client->send_with_refresh("GET", "/projects?scope=mine&trackable=true"),
@@ -45,10 +46,10 @@ Result<Json, commands::CommandError> list_projects(const std::shared_ptr<Engine>
   return Err{authenticated_call_failed(*engine, projects.error())};
 }
 
-Result<Json, commands::CommandError> create_task(const std::shared_ptr<Engine>& engine,
+Result<Json, engine::CommandError> create_task(const std::shared_ptr<Engine>& engine,
                                                  const std::string& project_id, const std::string& name) {
   const std::string trimmed(util::trim_unicode(name));
-  if (trimmed.empty()) return Err{commands::CommandError{"VALIDATION_ERROR", "Give the task a name.", {}}};
+  if (trimmed.empty()) return Err{engine::CommandError{"VALIDATION_ERROR", "Give the task a name.", {}}};
   auto client = client_for(engine);
   if (!client) return Err{please_sign_in_again()};
   auto task = api::parse_answer<Json>(

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/command_error.hpp"
+#include "engine/command_error.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -13,10 +13,10 @@ namespace quorvel::engine {
 class Engine;
 
 // Array of ProjectDto in the server's order; offline, the last list received.
-Result<Json, commands::CommandError> list_projects(const std::shared_ptr<Engine>& engine);
+Result<Json, engine::CommandError> list_projects(const std::shared_ptr<Engine>& engine);
 
 // The created TaskDto. A blank name is refused before anything is sent.
-Result<Json, commands::CommandError> create_task(const std::shared_ptr<Engine>& engine,
+Result<Json, engine::CommandError> create_task(const std::shared_ptr<Engine>& engine,
                                                  const std::string& project_id, const std::string& name);
 
 // The stored selection as it was written, or null. Never fails.

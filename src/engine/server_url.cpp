@@ -4,11 +4,11 @@
 
 namespace quorvel::engine {
 
-Result<std::string, commands::CommandError> check_server_url(std::string_view typed) {
+Result<std::string, engine::CommandError> check_server_url(std::string_view typed) {
   std::string base = api::normalize_api_base(typed);
   const std::string_view b = base;
   if (b.size() < 7 || !(b.starts_with("http://") || b.starts_with("https://"))) {
-    return Err{commands::CommandError{"BAD_URL", "Server URL must start with http:// or https://", {}}};
+    return Err{engine::CommandError{"BAD_URL", "Server URL must start with http:// or https://", {}}};
   }
   return base;
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/command_error.hpp"
+#include "engine/command_error.hpp"
 #include "engine/account_records.hpp"
 #include "engine/session.hpp"
 #include "util/json.hpp"
@@ -13,7 +13,7 @@ namespace quorvel::engine {
 
 class Engine;
 
-using SignInOutcome = Result<Json, commands::CommandError>;
+using SignInOutcome = Result<Json, engine::CommandError>;
 
 // Password sign-in: a device session when the server registers devices, the
 // password session itself when it answers the registration with 404.
@@ -34,6 +34,6 @@ SignInOutcome activate_session(const std::shared_ptr<Engine>& engine, const Sess
 SignInOutcome logout(const std::shared_ptr<Engine>& engine);
 
 // First step of signing out: the running timer is stopped and its interval queued.
-Status<commands::CommandError> stop_timer_for_sign_out(Engine& engine);
+Status<engine::CommandError> stop_timer_for_sign_out(Engine& engine);
 
 }  // namespace quorvel::engine

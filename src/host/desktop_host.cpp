@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "capture/desktop_capture.hpp"
+#include "host/device_name.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::host {
@@ -79,5 +80,7 @@ Status<std::string> DesktopHost::set_autostart(bool enabled) {
   if (!autostart_) return Err(std::string("no place for the autostart entry: neither XDG_CONFIG_HOME nor HOME is set"));
   return autostart_->set(enabled);
 }
+
+std::string DesktopHost::device_name() { return host::device_name(); }
 
 }  // namespace quorvel::host

@@ -115,9 +115,9 @@ TEST_F(CommandsTest, CommandBeforeStartUpGetsTheShellError) {
 }
 
 TEST(CommandErrorTest, SerialisesWithoutAbsentSettingsUrl) {
-  EXPECT_EQ(commands::to_json({"OFFLINE", "Cannot reach the Quorvel server: timeout", {}}).dump(),
+  EXPECT_EQ(engine::to_json(engine::CommandError{"OFFLINE", "Cannot reach the Quorvel server: timeout", {}}).dump(),
             R"({"code":"OFFLINE","message":"Cannot reach the Quorvel server: timeout"})");
-  EXPECT_EQ(commands::to_json({"X", "m", std::string("https://s")}).dump(),
+  EXPECT_EQ(engine::to_json(engine::CommandError{"X", "m", std::string("https://s")}).dump(),
             R"({"code":"X","message":"m","settingsUrl":"https://s"})");
 }
 

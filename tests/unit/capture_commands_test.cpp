@@ -73,6 +73,7 @@ class ProbeThrowsHost final : public engine::Host {
   }
   std::optional<bool> autostart_enabled() override { return inner_->autostart_enabled(); }
   Status<std::string> set_autostart(bool on) override { return inner_->set_autostart(on); }
+  std::string device_name() override { return inner_->device_name(); }
 
  private:
   std::shared_ptr<host::SimulatedHost> inner_;

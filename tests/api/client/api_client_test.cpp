@@ -11,6 +11,7 @@
 #include "engine_fixture.hpp"
 #include "support/devserver_process.hpp"
 #include "util/log.hpp"
+#include "engine/api_error_message.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(ApiClientTest, AnswersAreClassifiedByStatusAndBody) {
                                                     [](const Json& j) { return engine::parse_auth_user(j); });
   ASSERT_FALSE(record.ok());
   EXPECT_EQ(record.error().kind, ApiError::Kind::BadResponse);
-  EXPECT_EQ(api::api_error_to_command_error(record.error()).code, "BAD_RESPONSE");
+  EXPECT_EQ(engine::api_error_to_command_error(record.error()).code, "BAD_RESPONSE");
 
   // A 401 to a request without a token is the server's own error.
   auto wrong_password = anonymous.send("POST", "/auth/login", Json{{"email", kDemoEmail}, {"password", "nope"}});
@@ -106,7 +107,7 @@ TEST_F(ApiClientTest, TransportFailuresAndTimeOutsAreNetworkErrors) {
   auto slow = client.send("POST", "/auth/login", Json{{"email", kDemoEmail}, {"password", kDemoPassword}});
   ASSERT_FALSE(slow.ok());
   EXPECT_EQ(slow.error().kind, ApiError::Kind::Network);
-  EXPECT_EQ(api::api_error_to_command_error(slow.error()).code, "OFFLINE");
+  EXPECT_EQ(engine::api_error_to_command_error(slow.error()).code, "OFFLINE");
 
   fault(server, {{"path", "/api/v1/auth/login"}, {"drop", true}, {"count", 1}});
   EXPECT_EQ(client.send("POST", "/auth/login", Json::object()).error().kind, ApiError::Kind::Network);
@@ -115,7 +116,7 @@ TEST_F(ApiClientTest, TransportFailuresAndTimeOutsAreNetworkErrors) {
   auto refused = nowhere.send("GET", "/auth/me");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().kind, ApiError::Kind::Network);
-  EXPECT_EQ(api::api_error_to_command_error(refused.error()).message.rfind("Cannot reach the Quorvel server: ", 0), 0u);
+  EXPECT_EQ(engine::api_error_to_command_error(refused.error()).message.rfind("Cannot reach the Quorvel server: ", 0), 0u);
 }
 
 TEST_F(ApiClientTest, TypedBaseUrlIsNormalisedAndTheAgentIdentifiesItself) {

@@ -51,7 +51,7 @@ TEST_F(SignInTest, DeviceSessionIsStoredWithItsRefreshTokenInTheFallback) {
   EXPECT_EQ(reg["deviceId"], engine->device_id());
   EXPECT_EQ(reg["platform"], "linux");
   EXPECT_EQ(reg["agentVersion"], "1.3.0");
-  EXPECT_TRUE(reg["deviceName"].is_string());
+  EXPECT_EQ(reg["deviceName"], host::SimulatedHost::kDeviceName);  // the desktop's name, through the host
   EXPECT_FALSE(reg.contains("osVersion"));
   EXPECT_EQ(registrations[0]["authorization"], true);
   // Sign-in fetches the policy and wakes the loops that talk to the server.

@@ -1,12 +1,14 @@
 #pragma once
+// The failure result of every command. An engine type: the engine decides
+// what failed and how to say it; the command layer only passes it on.
 #include <optional>
 #include <string>
 
 #include "util/json.hpp"
 
-namespace quorvel::commands {
+namespace quorvel::engine {
 
-// The failure result of every command, as the page receives it.
+// As the page receives it.
 struct CommandError {
   std::string code;
   std::string message;
@@ -28,4 +30,4 @@ inline CommandError local_db_error(std::string text) { return {"LOCAL_DB_ERROR",
 inline CommandError internal_error(std::string text) { return {"INTERNAL", std::move(text), {}}; }
 inline CommandError not_signed_in() { return {"UNAUTHORIZED", "Please sign in first.", {}}; }
 
-}  // namespace quorvel::commands
+}  // namespace quorvel::engine
