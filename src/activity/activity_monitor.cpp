@@ -2,21 +2,17 @@
 
 #include <algorithm>
 
+#include "util/slot_math.hpp"
+
 namespace quorvel::activity {
 namespace {
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
 
 struct Range {
   std::int64_t lo, hi;
 };
 
 Range seconds_in_slot(std::int64_t start, std::int64_t end) {
-  const std::int64_t slot_start = floor_div(start, ActivityMonitor::kSlotSeconds) * ActivityMonitor::kSlotSeconds;
+  const std::int64_t slot_start = util::slot_start(util::slot_index(start));
   const std::int64_t lo = std::clamp<std::int64_t>(start - slot_start, 0, ActivityMonitor::kSlotSeconds);
   const std::int64_t hi =
       std::max(lo, std::clamp<std::int64_t>(end - slot_start, 0, ActivityMonitor::kSlotSeconds));
@@ -27,13 +23,13 @@ Range seconds_in_slot(std::int64_t start, std::int64_t end) {
 
 ActivityMonitor::ActivityMonitor(std::int64_t now_s) : last_input_at_(now_s) {}
 
-std::int64_t ActivityMonitor::slot_of(std::int64_t t) { return floor_div(t, kSlotSeconds); }
+std::int64_t ActivityMonitor::slot_of(std::int64_t t) { return util::slot_index(t); }
 
 void ActivityMonitor::record_event(InputKind kind, std::int64_t t) noexcept {
   last_input_at_.store(t, std::memory_order_relaxed);
   if (!counting_.load(std::memory_order_relaxed)) return;
   SlotBucket& b = bucket_for(t);
-  const std::int64_t index = t - slot_of(t) * kSlotSeconds;
+  const std::int64_t index = t - util::slot_start(slot_of(t));
   b.second_flags[static_cast<std::size_t>(index)].store(1, std::memory_order_relaxed);
   if (kind == InputKind::KeyPress) {
     b.keystrokes.fetch_add(1, std::memory_order_relaxed);

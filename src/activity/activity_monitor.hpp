@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "util/slot_math.hpp"
+
 namespace quorvel::activity {
 
 enum class InputKind { KeyPress, ButtonPress, Wheel, Motion };
@@ -25,7 +27,7 @@ struct MonitorStatus {
 
 class ActivityMonitor {
  public:
-  static constexpr int kSlotSeconds = 600;
+  static constexpr int kSlotSeconds = static_cast<int>(util::kSlotSeconds);
 
   explicit ActivityMonitor(std::int64_t now_s);
 

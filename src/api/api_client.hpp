@@ -13,10 +13,9 @@
 #include "api/http_transport.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
+#include "util/version.hpp"
 
 namespace quorvel::api {
-
-inline constexpr const char* kUserAgent = "QuorvelDesktop/1.3.0";
 
 // Surrounding Unicode white space and every trailing "/" removed.
 std::string normalize_api_base(std::string_view typed);

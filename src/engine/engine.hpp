@@ -11,6 +11,8 @@
 #include "runtime/fair_mutex.hpp"
 #include "runtime/scheduler.hpp"
 #include "runtime/wake_signal.hpp"
+#include "util/slot_math.hpp"
+#include "util/version.hpp"
 
 namespace quorvel::db {
 class LocalStore;
@@ -21,7 +23,6 @@ class CredentialStore;
 
 namespace quorvel::engine {
 
-inline constexpr const char* kAgentVersion = "1.3.0";
 inline constexpr const char* kPlatform = "linux";
 
 struct EngineDeps {
@@ -114,11 +115,6 @@ class Engine : public std::enable_shared_from_this<Engine> {
   EngineState state_;
 };
 
-// Floor division for unix times that may be negative.
-inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
+using util::floor_div;
 
 }  // namespace quorvel::engine

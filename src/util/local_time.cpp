@@ -4,6 +4,8 @@
 #include <ctime>
 #include <optional>
 
+#include "util/slot_math.hpp"
+
 namespace quorvel::util {
 
 namespace {
@@ -41,12 +43,6 @@ std::optional<std::int64_t> local_midnight_s(sys_days date) {
 sys_days monday_of(sys_days date) {
   const std::chrono::weekday wd{date};
   return date - days{wd.iso_encoding() - 1};
-}
-
-// Floor division, so times before 1970 land in the right second.
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 }  // namespace
