@@ -4,6 +4,16 @@
 
 namespace quorvel::engine {
 
+const char* to_string(DeviceLinkStatus s) {
+  switch (s) {
+    case DeviceLinkStatus::Pending: return "PENDING";
+    case DeviceLinkStatus::Denied: return "DENIED";
+    case DeviceLinkStatus::Expired: return "EXPIRED";
+    case DeviceLinkStatus::Failed: return "FAILED";
+  }
+  return "FAILED";
+}
+
 Result<DeviceAuthorizeResponse, std::string> parse_device_authorize_response(const Json& j) {
   if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
   DeviceAuthorizeResponse r;

@@ -7,6 +7,7 @@
 
 #include "api/api_error.hpp"
 #include "engine/account_records.hpp"
+#include "engine/device_link_state.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/engine_state.hpp"
+#include "engine/limit_state.hpp"
+#include "util/json.hpp"
 #include "util/local_time.hpp"
 
 namespace quorvel::engine {

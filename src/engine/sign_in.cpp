@@ -9,11 +9,12 @@
 #include "engine/session_storage.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "engine/api_error_message.hpp"
 
 namespace quorvel::engine {
 namespace {
 
-using commands::CommandError;
+using engine::CommandError;
 
 // Start at sign-in is switched on once per installation, by the first sign-in;
 // whatever the user chose after that stands.
@@ -30,21 +31,7 @@ void enable_autostart_once(Engine& engine) {
 
 // Everything that belonged to the signed-out session goes; the queue stays.
 void clear_session_state(Engine& engine, EngineState& s) {
-  s.session.reset();
-  s.sync.last_sync_at_ms.reset();
-  s.sync.last_error.reset();
-  s.sync.clock_drift_seconds = 0;
-  s.sync.online = false;
-  s.sync.syncing = false;
-  s.sync.auth_expired = false;
-  s.sync.clock_drift_flagged = false;
-  s.last_screenshot.reset();
-  s.notice.reset();
-  s.account_suspended.reset();
-  s.on_break.reset();
-  s.device_link.reset();
-  s.tracking_elsewhere.reset();
-  s.policy = PolicyState::defaults();
+  s.clear_on_sign_out();
   // Signed out, this zeroes the queue counters and the last failure.
   engine.refresh_figures(s);
 }
@@ -61,7 +48,7 @@ Status<CommandError> stop_timer_for_sign_out(Engine& engine) {
 
 SignInOutcome activate_session(const std::shared_ptr<Engine>& engine, const Session& session) {
   if (auto saved = save_session(engine->store(), engine->credentials().keychain().get(), session); !saved) {
-    return Err{commands::local_db_error(saved.error().message)};
+    return Err{engine::local_db_error(saved.error().message)};
   }
   {
     auto s = engine->lock();
@@ -100,14 +87,14 @@ SignInOutcome login(const std::shared_ptr<Engine>& engine, const std::string& ty
   const Json body = {{"email", std::string(util::trim_unicode(email))}, {"password", password}};
   auto auth = api::parse_answer<AuthResponse>(anonymous.send("POST", "/auth/login", body),
                                               parse_auth_response);
-  if (!auth) return Err{api::api_error_to_command_error(auth.error())};
+  if (!auth) return Err{api_error_to_command_error(auth.error())};
 
   const api::ApiClient with_password_token(*base, auth->token);
   auto device = api::parse_answer<DeviceTokenResponse>(
       with_password_token.send("POST", "/agent/devices/register", device_registration(*engine)),
       parse_device_token_response);
   if (device) return complete_device_sign_in(engine, *base, *device);
-  if (!device.error().is_server(404)) return Err{api::api_error_to_command_error(device.error())};
+  if (!device.error().is_server(404)) return Err{api_error_to_command_error(device.error())};
   log::info(log::engine(), "server has no device sessions; keeping the password session");
   return activate_session(engine, Session{*base, auth->token, auth->expires_at, auth->user, std::nullopt});
 }
@@ -129,7 +116,7 @@ SignInOutcome logout(const std::shared_ptr<Engine>& engine) {
   }
   if (user_id) engine->credentials().delete_refresh_token(*user_id);
   if (auto deleted = engine->store().kv_delete("session"); !deleted) {
-    return Err{commands::local_db_error(deleted.error().message)};
+    return Err{engine::local_db_error(deleted.error().message)};
   }
   // Only now: while the row exists its token must stay where the row says it is.
   if (user_id) forget_session_token(engine->credentials().keychain().get(), *user_id);
@@ -138,7 +125,7 @@ SignInOutcome logout(const std::shared_ptr<Engine>& engine) {
   if (s->idle) {
     // Time held for the unanswered idle question counts as kept.
     if (auto released = engine->store().release_all_holds(); !released) {
-      return Err{commands::local_db_error(released.error().message)};
+      return Err{engine::local_db_error(released.error().message)};
     }
     s->idle.reset();
     s->hold_pending = false;

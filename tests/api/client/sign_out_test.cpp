@@ -32,10 +32,10 @@ TEST_F(SignOutTest, RevokesOnTheServerAndClearsEverySessionMember) {
     s->sync.syncing = true;
     s->sync.clock_drift_seconds = 400;
     s->sync.clock_drift_flagged = true;
-    s->last_screenshot = engine::LastScreenshot{kStartWallMs, std::nullopt, 1, std::nullopt, false};
+    s->screenshots.last = engine::LastScreenshot{kStartWallMs, std::nullopt, 1, std::nullopt, false};
     s->notice = engine::Notice{"IDLE_STOPPED", "Stopped.", "2027-01-15T08:00:00.000Z", {}};
     s->account_suspended = "suspended";
-    s->on_break = engine::BreakRecord{now_s(), "p", std::nullopt};
+    s->breaks.on_break = engine::BreakRecord{now_s(), "p", std::nullopt};
     s->tracking_elsewhere = engine::TrackingElsewhere{"other-pc", "2027-01-15T07:00:00.000Z"};
     engine->refresh_figures(*s);
   }

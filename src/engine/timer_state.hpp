@@ -1,0 +1,78 @@
+#pragma once
+// The running timer: its open segment, the idle question, the break and the note.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/agent_policy.hpp"
+#include "util/slot_math.hpp"
+
+namespace quorvel::engine {
+
+// One element of an interval's usage list (applications or sites).
+struct IntervalAppUsage {
+  std::string app_name;
+  std::int64_t seconds = 0;
+  std::int64_t sessions = 0;
+  std::optional<std::string> window_title;
+};
+
+// Per-interval foreground usage, fed once per tick.
+struct UsageAccumulator {
+  std::optional<std::string> current;
+  std::vector<IntervalAppUsage> entries;
+};
+
+// The copy of the policy the running timer works with.
+struct AppliedPolicy {
+  AgentPolicy policy;
+  std::optional<std::string> version;
+};
+
+struct TrackingSession {
+  std::string interval_id;
+  std::string project_id;
+  std::optional<std::string> task_id;
+  std::int64_t started_at = 0;  // unix seconds; kept across slots
+  std::int64_t slot_index = 0;
+  std::int64_t segment_start = 0;  // unix seconds; never before the slot start
+  AppliedPolicy applied;
+  std::int64_t kept_idle_seconds = 0;
+  UsageAccumulator app_usage;
+  UsageAccumulator site_usage;
+  std::int64_t last_save = 0;  // unix seconds
+
+  bool activity_tracked() const { return applied.policy.record_activity; }
+  std::int64_t slot_end() const { return util::slot_end(slot_index); }
+};
+
+struct IdleState {
+  std::int64_t idle_since = 0;    // unix seconds
+  std::int64_t auto_stop_at = 0;  // unix seconds
+};
+
+struct BreakRecord {
+  std::int64_t since = 0;  // unix seconds
+  std::string project_id;
+  std::optional<std::string> task_id;
+};
+
+// A break, and the note of the running session (its row id beside it).
+struct BreakState {
+  std::optional<BreakRecord> on_break;
+  std::optional<std::string> note;
+  std::optional<std::string> note_id;
+
+  // The note belongs to the timer, which stops before a sign-out; the break
+  // belongs to the employee.
+  void clear_on_sign_out() { on_break.reset(); }
+};
+
+struct TickBookkeeping {
+  std::int64_t last_wall_s = 0;
+  std::int64_t last_monotonic_ms = 0;
+  std::uint64_t counter = 0;
+};
+
+}  // namespace quorvel::engine
