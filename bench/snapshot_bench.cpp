@@ -39,12 +39,12 @@ struct TrackingEngine {
     t.started_at = 1'800'000'000;
     t.slot_index = 3'000'000;
     t.segment_start = 1'800'000'000;
+    t.note = engine::SessionNote{util::new_uuid_v4(), "Reviewing the quarterly report"};
     s->tracking = t;
     s->policy.policy.daily_limit_seconds = 28'800;
     s->limits.daily = {true, 28'800};
     s->screenshots.last = engine::LastScreenshot{1'800'000'060'000, "data:image/webp;base64," + std::string(16'000, 'A'),
                                                 2, std::string("Firefox"), false};
-    s->breaks.note = "Reviewing the quarterly report";
     monitor->set_counting(true);
     for (std::int64_t sec = 1'800'000'000; sec < 1'800'000'125; sec += 2) {
       monitor->record_event(activity::InputKind::KeyPress, sec);

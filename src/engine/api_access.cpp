@@ -1,5 +1,7 @@
 #include "engine/api_access.hpp"
 
+#include <algorithm>
+
 #include "credentials/credential_store.hpp"
 #include "db/local_store.hpp"
 #include "engine/session_storage.hpp"
@@ -7,14 +9,20 @@
 
 namespace quorvel::engine {
 
-std::optional<api::ApiClient> make_api_client(const std::shared_ptr<Engine>& engine, const EngineState& s) {
+std::optional<api::ApiClient> make_api_client(const std::shared_ptr<Engine>& engine, const EngineState& s,
+                                              std::optional<std::chrono::milliseconds> limit) {
   if (!s.session || s.sync.auth_expired) return std::nullopt;
   api::ApiClient::RefreshHook hook;
   if (s.session->device_row_id) {
     std::weak_ptr<Engine> weak = engine;
     hook = [weak](const std::string& rejected) { return refresh_session(weak, rejected); };
   }
-  return api::ApiClient(s.session->api_base, s.session->token, std::move(hook));
+  api::HttpSettings settings = api::default_http_settings();
+  if (limit) {
+    settings.overall_timeout = std::min(settings.overall_timeout, *limit);
+    settings.connect_timeout = std::min(settings.connect_timeout, *limit);
+  }
+  return api::ApiClient(s.session->api_base, s.session->token, std::move(hook), settings);
 }
 
 bool persist_session(Engine& engine, const Session& session) {

@@ -1,6 +1,7 @@
 #pragma once
 // How the engine's tasks and commands get a client for the signed-in session,
 // renew its token, and react when the server no longer accepts it.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,10 @@
 namespace quorvel::engine {
 
 // None when signed out or when authentication has expired; a device session's
-// client renews its token through `refresh_session`. Call under the engine lock.
-std::optional<api::ApiClient> make_api_client(const std::shared_ptr<Engine>& engine, const EngineState& state);
+// client renews its token through `refresh_session`. `limit` bounds each of
+// its requests. Call under the engine lock.
+std::optional<api::ApiClient> make_api_client(const std::shared_ptr<Engine>& engine, const EngineState& state,
+                                              std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // The renewal behind a device session's client: one at a time, and a
 // renewal that already happened is reused without asking the server again.

@@ -29,7 +29,7 @@ std::optional<LimitStatus> compute_limit_status(LimitAccounting& acc, std::int64
           std::max(acc.server_window.high_water, acc.server_window.used_seconds + live);
       candidates.push_back(
           {s.kind, s.limit_seconds,
-           std::max(s.used_seconds + acc.tracked_since_status, acc.server_window.high_water)});
+           std::max(s.used_seconds + acc.tracked_since_status, acc.server_window.high_water), s.window_start});
     } else {
       acc.server_status.reset();
     }
@@ -41,7 +41,7 @@ std::optional<LimitStatus> compute_limit_status(LimitAccounting& acc, std::int64
     reset_if_moved(w, at);
     const std::int64_t used = std::max(w.used_seconds + live, w.high_water);
     w.high_water = used;
-    candidates.push_back({kind, limit.limit_seconds, used});
+    candidates.push_back({kind, limit.limit_seconds, used, at.start_s});
   };
   local(LimitKind::Daily, acc.daily, acc.daily_window, day);
   local(LimitKind::Weekly, acc.weekly, acc.weekly_window, week);
@@ -100,6 +100,15 @@ std::string limit_as_hours(std::int64_t limit_seconds) {
   }
   if (text == "-0") text = "0";
   return text + " h";
+}
+
+std::string limit_reached_message(LimitKind kind, std::int64_t limit_seconds) {
+  std::string text = "You reached your ";
+  text += kind == LimitKind::Daily ? "daily" : "weekly";
+  text += " limit of ";
+  text += limit_as_hours(limit_seconds);
+  text += ". The timer can start again when the limit resets.";
+  return text;
 }
 
 }  // namespace quorvel::engine

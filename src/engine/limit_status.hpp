@@ -13,6 +13,7 @@ struct LimitStatus {
   LimitKind kind = LimitKind::Daily;
   std::int64_t limit_seconds = 0;
   std::int64_t used_seconds = 0;
+  std::int64_t window_start = 0;  // unix seconds; a warning is given once per window
 };
 
 // The limit closest to running out at time t (unix seconds), from the
@@ -27,5 +28,8 @@ Json limit_to_json(const std::optional<LimitStatus>& status, const LimitAccounti
 
 // "8 h", "7.5 h", "0.33 h".
 std::string limit_as_hours(std::int64_t limit_seconds);
+
+// "You reached your daily limit of 8 h. ..." for a refused start and a stop alike.
+std::string limit_reached_message(LimitKind kind, std::int64_t limit_seconds);
 
 }  // namespace quorvel::engine

@@ -10,6 +10,7 @@
 #include "engine/policy_intake.hpp"
 #include "engine/policy_records.hpp"
 #include "util/log.hpp"
+#include "util/text.hpp"
 #include "engine/api_error_message.hpp"
 
 namespace quorvel::engine {
@@ -26,10 +27,7 @@ CommandError policy_changed() {
 // mentions it.
 bool says_suspended(const api::ApiError& e) {
   if (!e.is_server(403)) return false;
-  std::string lower = e.message;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-  return lower.find("suspend") != std::string::npos;
+  return util::ascii_lower(e.message).find("suspend") != std::string::npos;
 }
 
 bool same_user(const EngineState& s, const std::string& user_id) {
@@ -42,9 +40,10 @@ struct SignedInClient {
   std::string user_id;
 };
 
-std::optional<SignedInClient> signed_in_client(const std::shared_ptr<Engine>& engine) {
+std::optional<SignedInClient> signed_in_client(const std::shared_ptr<Engine>& engine,
+                                              std::optional<std::chrono::milliseconds> limit = std::nullopt) {
   auto s = engine->lock();
-  auto client = make_api_client(engine, *s);
+  auto client = make_api_client(engine, *s, limit);
   if (!client) return std::nullopt;
   return SignedInClient{std::move(*client), s->session->user.id};
 }
@@ -55,8 +54,9 @@ Result<AgentConfigResponse, api::ApiError> read_config(api::ApiResult answer) {
 
 }  // namespace
 
-Status<CommandError> fetch_policy(const std::shared_ptr<Engine>& engine) {
-  auto signed_in = signed_in_client(engine);
+Status<CommandError> fetch_policy(const std::shared_ptr<Engine>& engine,
+                                  std::optional<std::chrono::milliseconds> limit) {
+  auto signed_in = signed_in_client(engine, limit);
   if (!signed_in) return ok_unit;
   auto answer = read_config(signed_in->client.send_with_refresh("GET", "/agent/config"));
 

@@ -7,6 +7,7 @@
 #include "engine/policy.hpp"
 #include "engine/server_url.hpp"
 #include "engine/session_storage.hpp"
+#include "engine/timer.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "engine/api_error_message.hpp"
@@ -39,10 +40,7 @@ void clear_session_state(Engine& engine, EngineState& s) {
 }  // namespace
 
 Status<CommandError> stop_timer_for_sign_out(Engine& engine) {
-  auto s = engine.lock();
-  if (!s->tracking) return ok_unit;
-  // The timer's stop sequence goes here: close the open interval at the
-  // current time and queue it, exactly as stopping the timer does.
+  if (auto stopped = stop_tracking(engine); !stopped) return Err{std::move(stopped).error()};
   return ok_unit;
 }
 

@@ -21,7 +21,7 @@ Json Engine::snapshot(EngineState& s) const {
   j["storage"] = storage_section(s.storage);
   j["onBreak"] = break_section(s.breaks, clock);
   j["deviceLink"] = device_link_section(s.device_link);
-  j["note"] = s.breaks.note ? Json(*s.breaks.note) : Json(nullptr);
+  j["note"] = s.tracking && s.tracking->note ? Json(s.tracking->note->body) : Json(nullptr);
   j["trackingElsewhere"] = tracking_elsewhere_section(s.tracking_elsewhere);
   const std::optional<bool> autostart = host_->autostart_enabled();
   j["autostart"] = autostart ? Json(*autostart) : Json(nullptr);

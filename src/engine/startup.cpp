@@ -11,6 +11,7 @@
 #include "engine/session_revalidation.hpp"
 #include "engine/session_storage.hpp"
 #include "engine/tick_loop.hpp"
+#include "engine/timer.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {
@@ -61,9 +62,9 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
 }
 
 void run_exit_handler(Engine& engine) {
-  // Only a running timer leaves something open; nothing to close otherwise.
-  auto s = engine.lock();
-  if (!s->tracking) return;
+  if (auto stopped = stop_tracking(engine); !stopped) {
+    log::error(log::engine(), "could not close the open segment on exit: {}", stopped.error().message);
+  }
 }
 
 }  // namespace quorvel::engine

@@ -2,15 +2,41 @@
 
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
+#include "engine/automatic_stop.hpp"
+#include "engine/tick_steps.hpp"
+#include "util/log.hpp"
 
 namespace quorvel::engine {
 namespace {
 
 constexpr runtime::Millis kTickPeriodMs = 1000;
 
-// The monotonic gap in whole seconds, rounded to the nearest.
-std::int64_t monotonic_elapsed_s(std::int64_t now_ms, std::int64_t last_ms) {
-  return floor_div(now_ms - last_ms + 500, 1000);
+// After a suspend or a clock change the old last-input time means nothing;
+// idle would otherwise be measured across the gap.
+void forget_input_across_gap(const Engine& engine, const TickClock& c) {
+  if (c.asleep() || c.clock_jumped()) engine.monitor().set_last_input_at(c.now);
+}
+
+// Steps 4 to 8 on the running session. Returns the notice the timer stopped
+// with, or nullopt when it runs on (its session back in the state).
+std::optional<Notice> track_one_tick(TickContext& ctx) {
+  auto fail = [&](const std::string& error) -> std::optional<Notice> {
+    log::error(log::engine(), "tracking update failed: {}", error);
+    return std::nullopt;
+  };
+  auto stop_or_fail = [&](const StepOutcome& o) -> std::optional<std::optional<Notice>> {
+    if (!o) return fail(o.error());
+    if (*o) return *o;
+    return std::nullopt;  // go on
+  };
+
+  if (auto r = close_across_clock_anomaly(ctx); !r) return fail(r.error());
+  if (auto ended = stop_or_fail(detect_or_auto_stop_idle(ctx))) return *ended;
+  if (auto ended = stop_or_fail(check_limits_and_budget(ctx))) return *ended;
+  if (auto r = release_grace(ctx); !r) return fail(r.error());
+  if (auto ended = stop_or_fail(roll_over_slots(ctx))) return *ended;
+  if (auto r = save_periodically(ctx); !r) return fail(r.error());
+  return std::nullopt;
 }
 
 void housekeeping_by_tick_number(Engine& engine, EngineState& s) {
@@ -26,22 +52,18 @@ void housekeeping_by_tick_number(Engine& engine, EngineState& s) {
 
 void run_tick(Engine& engine) {
   auto s = engine.lock();
-  const std::int64_t wall_ms = engine.host().wall_ms();
-  const std::int64_t now = floor_div(wall_ms, 1000);
-  const std::int64_t mono_ms = engine.host().monotonic_ms();
-  const std::int64_t wall_elapsed = now - s->tick.last_wall_s;
-  const std::int64_t mono_elapsed = monotonic_elapsed_s(mono_ms, s->tick.last_monotonic_ms);
-  s->tick.last_wall_s = now;
-  s->tick.last_monotonic_ms = mono_ms;
-  ++s->tick.counter;
-
+  const TickClock clock = read_tick_clock(engine, *s);
   if (!s->tracking) {
-    // After a suspend or a clock change the old last-input time means
-    // nothing; idle would otherwise be measured across the gap.
-    const std::int64_t drift = wall_elapsed - mono_elapsed;
-    if (mono_elapsed >= 61 || drift < -120 || drift > 60) engine.monitor().set_last_input_at(now);
+    forget_input_across_gap(engine, clock);
+  } else {
+    TickContext ctx{engine, *s, std::move(*s->tracking), clock};
+    s->tracking.reset();
+    if (auto stopped = track_one_tick(ctx)) {
+      announce_automatic_stop(engine, *s, ctx.session, std::move(*stopped), clock.now);
+    } else {
+      s->tracking = std::move(ctx.session);
+    }
   }
-
   housekeeping_by_tick_number(engine, *s);
   Json snapshot = engine.snapshot(*s);
   s.unlock();

@@ -30,6 +30,12 @@ struct AppliedPolicy {
   std::optional<std::string> version;
 };
 
+// The free text the user attached to the current run of the timer.
+struct SessionNote {
+  std::string id;
+  std::string body;
+};
+
 struct TrackingSession {
   std::string interval_id;
   std::string project_id;
@@ -42,6 +48,7 @@ struct TrackingSession {
   UsageAccumulator app_usage;
   UsageAccumulator site_usage;
   std::int64_t last_save = 0;  // unix seconds
+  std::optional<SessionNote> note;  // follows the run across its segments
 
   bool activity_tracked() const { return applied.policy.record_activity; }
   std::int64_t slot_end() const { return util::slot_end(slot_index); }
@@ -58,14 +65,9 @@ struct BreakRecord {
   std::optional<std::string> task_id;
 };
 
-// A break, and the note of the running session (its row id beside it).
 struct BreakState {
   std::optional<BreakRecord> on_break;
-  std::optional<std::string> note;
-  std::optional<std::string> note_id;
 
-  // The note belongs to the timer, which stops before a sign-out; the break
-  // belongs to the employee.
   void clear_on_sign_out() { on_break.reset(); }
 };
 
