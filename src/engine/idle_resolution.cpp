@@ -58,13 +58,15 @@ Status<CommandError> discard(Engine& engine, EngineState& s, const IdleState& id
 Result<Json, CommandError> resolve_idle(Engine& engine, bool keep_idle) {
   auto s = engine.lock();
   if (!s->idle) return engine.snapshot(*s);
-  // Answered from here on, whatever happens below.
   const IdleState idle = *s->idle;
-  s->idle.reset();
   const std::int64_t now = floor_div(engine.host().wall_ms(), 1000);
   engine.monitor().set_last_input_at(now);
 
+  // The question stays open while the answer is written, so the segment a
+  // discard closes is held like the rest of the idle period and loses its
+  // screenshots with it; answered afterwards, whatever happened.
   auto done = keep_idle ? keep(engine, *s, idle, now) : discard(engine, *s, idle, now);
+  s->idle.reset();
   if (!done) return Err{std::move(done).error()};
   s->hold_pending = false;
   engine.refresh_figures(*s);

@@ -1,4 +1,6 @@
 // The StateSnapshot: every member always present, in a fixed order.
+#include <algorithm>
+
 #include "engine/engine.hpp"
 #include "engine/snapshot_sections.hpp"
 
@@ -27,6 +29,9 @@ Json Engine::snapshot(EngineState& s) const {
   j["autostart"] = autostart ? Json(*autostart) : Json(nullptr);
   j["update"] = update_section(s.update);
   j["deviceSession"] = s.session.has_value() && s.session->device_row_id.has_value();
+  // The open segment as it is now: a segment just closed is in the store's
+  // figures already and must not count twice.
+  s.limits.live_seconds = s.tracking ? std::max<std::int64_t>(clock.now_s - s.tracking->segment_start, 0) : 0;
   j["limit"] = limit_section(s.limits, clock);
   return j;
 }
