@@ -1,5 +1,5 @@
-// Sign-in, the project list, browser sign-in and a restart through the
-// simulator's request lines, against the devserver.
+// Sign-in, the project list, browser sign-in, the timer and restarts through
+// the simulator's request lines, against the devserver.
 #include <gtest/gtest.h>
 
 #include "sim_driver.hpp"
@@ -84,6 +84,40 @@ TEST_F(AccountSimTest, BrowserSignInCompletesOnVirtualTime) {
   EXPECT_EQ(state["signedIn"], true);
   EXPECT_EQ(state["deviceSession"], true);
   EXPECT_TRUE(state["deviceLink"].is_null());
+}
+
+TEST_F(AccountSimTest, TheTimerRunsOnVirtualTimeThroughClockChangesAndRestarts) {
+  command("login", {{"apiBase", server.url()}, {"email", kDemoEmail}, {"password", kDemoPassword}});
+  const Json start_args = {{"projectId", "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11"}, {"taskId", nullptr}};
+  EXPECT_EQ(command("start_timer", start_args)["tracking"], true);
+  send({{"sim", "input"}, {"kind", "key"}, {"count", 5}});
+  send({{"sim", "advance"}, {"seconds", 30}});
+  EXPECT_EQ(command("get_state")["currentSlot"]["keystrokesCount"], 5);
+
+  const std::filesystem::path queue = dir.path() / "quorvel-queue.sqlite3";
+  const auto rows = [&](const std::string& where) {
+    return query_int_raw(queue, "SELECT COUNT(*) FROM local_intervals WHERE " + where);
+  };
+  // A clock set back and a suspend each close the segment and open the next.
+  send({{"sim", "wall_jump"}, {"seconds", -3600}});
+  send({{"sim", "advance"}, {"seconds", 5}});
+  send({{"sim", "suspend"}, {"seconds", 300}});
+  send({{"sim", "advance"}, {"seconds", 1}});
+  EXPECT_EQ(command("get_state")["tracking"], true);
+  EXPECT_EQ(rows("is_open = 0"), 2);
+  EXPECT_EQ(rows("is_open = 1"), 1);
+
+  // Quitting closes the open row; a kill leaves it to the next start-up.
+  EXPECT_TRUE(send({{"sim", "restart"}, {"clean", true}}).contains("ok"));
+  EXPECT_EQ(command("get_state")["tracking"], false);
+  EXPECT_EQ(rows("is_open = 1"), 0);
+  EXPECT_EQ(rows("1"), 3);
+  EXPECT_EQ(command("start_timer", start_args)["tracking"], true);
+  send({{"sim", "advance"}, {"seconds", 45}});
+  EXPECT_TRUE(send({{"sim", "restart"}, {"clean", false}}).contains("ok"));
+  EXPECT_EQ(rows("is_open = 1"), 0);
+  // Closed at its last save, 30 s in.
+  EXPECT_EQ(rows("total_seconds = 30"), 1);
 }
 
 }  // namespace

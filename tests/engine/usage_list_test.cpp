@@ -1,0 +1,69 @@
+// Fitting an interval's usage list to its length, and its stored form.
+#include <gtest/gtest.h>
+
+#include "engine/usage_list.hpp"
+
+namespace quorvel::test {
+namespace {
+
+using engine::IntervalAppUsage;
+
+std::vector<std::pair<std::string, std::int64_t>> seconds_of(const std::vector<IntervalAppUsage>& list) {
+  std::vector<std::pair<std::string, std::int64_t>> out;
+  for (const auto& e : list) out.emplace_back(e.app_name, e.seconds);
+  return out;
+}
+
+TEST(UsageListTest, FitsTheIntervalLengthLargestFirst) {
+  struct Case {
+    const char* name;
+    std::vector<IntervalAppUsage> list;
+    std::int64_t seconds;
+    std::vector<std::pair<std::string, std::int64_t>> fitted;
+  };
+  const Case cases[] = {
+      {"fits already: sorted by seconds then name", {{"b", 10, 1, {}}, {"a", 10, 1, {}}, {"c", 30, 2, {}}}, 60,
+       {{"c", 30}, {"a", 10}, {"b", 10}}},
+      {"equal names merge", {{"a", 10, 1, {}}, {"a", 5, 1, {}}}, 60, {{"a", 15}}},
+      {"the largest pays the excess", {{"a", 50, 1, {}}, {"b", 20, 1, {}}}, 60, {{"a", 40}, {"b", 20}}},
+      {"cut to a second: the largest gives all but one at a time", {{"a", 3, 1, {}}, {"b", 3, 1, {}}}, 1, {{"a", 1}}},
+      {"an empty interval keeps nothing", {{"a", 3, 1, {}}}, 0, {}},
+      {"never more than a slot", {{"a", 700, 1, {}}}, 900, {{"a", 600}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(seconds_of(engine::fit_usage_list(c.list, c.seconds)), c.fitted);
+  }
+}
+
+TEST(UsageListTest, MoreThanFortyFoldIntoOther) {
+  std::vector<IntervalAppUsage> list;
+  for (int i = 0; i < 45; ++i) list.push_back({"app" + std::to_string(100 + i), 45 - i, 1, {}});
+  list.push_back({"Other", 1, 2, {}});
+  const auto fitted = engine::fit_usage_list(list, 600);
+  ASSERT_EQ(fitted.size(), 40u);
+  const auto other = std::find_if(fitted.begin(), fitted.end(), [](const auto& e) { return e.app_name == "Other"; });
+  ASSERT_NE(other, fitted.end());
+  // app139..app144 (6, 5, 4, 3, 2, 1 s) and the old Other (1 s).
+  EXPECT_EQ(other->seconds, 22);
+  EXPECT_EQ(other->sessions, 8);
+  EXPECT_FALSE(other->window_title);
+}
+
+TEST(UsageListTest, StoredFormReadsBackAndAnEmptyListIsNull) {
+  const std::vector<IntervalAppUsage> list = {{"Firefox", 20, 2, std::string("Docs")}, {"Terminal", 5, 1, {}}};
+  const auto json = engine::usage_json(list);
+  ASSERT_TRUE(json);
+  EXPECT_EQ(*json,
+            R"([{"appName":"Firefox","seconds":20,"sessions":2,"windowTitle":"Docs"},)"
+            R"({"appName":"Terminal","seconds":5,"sessions":1,"windowTitle":null}])");
+  const auto back = engine::parse_usage_json(*json);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(seconds_of(*back), seconds_of(list));
+  EXPECT_FALSE(engine::usage_json({}));
+  EXPECT_FALSE(engine::parse_usage_json("{not json"));
+  EXPECT_FALSE(engine::parse_usage_json(R"([{"seconds":3}])"));
+}
+
+}  // namespace
+}  // namespace quorvel::test
