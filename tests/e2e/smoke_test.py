@@ -5,7 +5,9 @@ One X server for three runs, each under dbus-run-session with HOME and the XDG
 folders in a fresh temporary folder:
   1. driven through WebKitWebDriver: what the window shows, the command
      bridge, the page's origin and its content security policy, event
-     delivery, and the data directory start-up made;
+     delivery, and the data directory start-up made; with a development
+     server, signing in, starting the timer, and quitting, which closes the
+     open interval;
   2. started with --autostart: the window stays hidden; SIGTERM ends the app
      through its exit path;
   3. a data directory that cannot be made: the process ends, non-zero.
@@ -18,6 +20,7 @@ import os
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -107,8 +110,8 @@ class WebDriver:
     def text(self, css):
         return self.call("GET", self.s(f"/element/{self.find(css)}/text"))
 
-    def run_async(self, script):
-        return self.call("POST", self.s("/execute/async"), {"script": script, "args": []})
+    def run_async(self, script, *args):
+        return self.call("POST", self.s("/execute/async"), {"script": script, "args": list(args)})
 
 
 # Posts each message to the bridge and hands back what the promise resolved with.
@@ -123,6 +126,17 @@ Promise.all([
   post('get_state'),
   post({cmd: 'no_such_command', args: {}}),
 ]).then(done);
+"""
+
+# Signs in to the development server and starts the timer on a demo project.
+TRACK_SCRIPT = """
+const done = arguments[arguments.length - 1];
+const [apiBase] = arguments;
+const post = (m) => window.webkit.messageHandlers.quorvel.postMessage(m)
+  .then((v) => v, (e) => ({rejected: String(e)}));
+post({cmd: 'login', args: {apiBase, email: 'demo@quorvel.test', password: 'demo-password'}})
+  .then(() => post({cmd: 'start_timer', args: {projectId: '6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11', taskId: null}}))
+  .then(done);
 """
 
 PROBE_SCRIPT = """
@@ -254,7 +268,7 @@ def start_webdriver(env, log, tries=5):
             print(f"note: {e} on port {port}; trying another", flush=True)
 
 
-def check_webdriver_session(app, base_env, tmp, log, check):
+def check_webdriver_session(app, base_env, tmp, log, check, server_url):
     env = app_env(base_env, os.path.join(tmp, "driven"))
     driver_proc, driver = start_webdriver(env, log)
     try:
@@ -263,6 +277,11 @@ def check_webdriver_session(app, base_env, tmp, log, check):
         driver.session = created["sessionId"]
         driver.call("POST", driver.s("/timeouts"), {"implicit": HANG_GUARD_S * 1000, "script": HANG_GUARD_S * 1000})
         run_checks(driver, env["XDG_DATA_HOME"], check)
+        if server_url:
+            started = driver.run_async(TRACK_SCRIPT, server_url)
+            tracking = isinstance(started, dict) and started.get("ok", {}).get("tracking") is True
+            check("signed in to the development server, the timer runs", tracking, repr(started)[:300])
+            time.sleep(2)  # so the segment has seconds to keep
     finally:
         if driver.session is not None:
             try:
@@ -270,6 +289,28 @@ def check_webdriver_session(app, base_env, tmp, log, check):
             except (Failure, OSError) as e:
                 print(f"note: deleting the session failed: {e}", flush=True)
         stop(driver_proc)
+    if server_url:
+        check_quit_closed_the_interval(env["XDG_DATA_HOME"], check)
+
+
+def check_quit_closed_the_interval(data_home, check):
+    """Ending the session quits the app, whose exit path closes the open interval."""
+    queue = os.path.join(data_home, "com.pembra.quorvel", "quorvel-queue.sqlite3")
+    with sqlite3.connect(queue) as db:
+        rows = db.execute("SELECT is_open, total_seconds FROM local_intervals").fetchall()
+    check("quitting while tracking leaves one closed interval", len(rows) == 1 and rows[0][0] == 0
+          and rows[0][1] >= 1, repr(rows))
+
+
+def start_devserver(devserver, tmp, log):
+    proc = subprocess.Popen([devserver, "--port", "0", "--data-dir", os.path.join(tmp, "devserver"),
+                             "--seed", "demo"], stdout=subprocess.PIPE, stderr=log, text=True,
+                            start_new_session=True)
+    line = proc.stdout.readline().strip()
+    if not line.startswith("listening on "):
+        stop(proc)
+        raise Failure(f"the development server did not start: {line!r}")
+    return proc, line[len("listening on "):]
 
 
 def check_autostart_and_sigterm(app, base_env, tmp, log_path, check):
@@ -327,11 +368,12 @@ def check_setup_failure(app, base_env, tmp, log_path, check):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True, help="path of the quorvel executable")
+    parser.add_argument("--devserver", help="path of the development server; with it the app also tracks")
     args = parser.parse_args()
     app = os.path.abspath(args.app)
 
     tmp = tempfile.mkdtemp(prefix="quorvel-e2e-")
-    logs = {name: os.path.join(tmp, name + ".log") for name in ("driven", "autostart", "broken")}
+    logs = {name: os.path.join(tmp, name + ".log") for name in ("driven", "autostart", "broken", "devserver")}
     results = []
 
     def check(name, ok, detail=""):
@@ -339,17 +381,23 @@ def main():
         print(("PASS " if ok else "FAIL ") + name + ("" if ok else f": {detail}"), flush=True)
 
     xvfb = None
+    server = None
     try:
         with open(os.path.join(tmp, "xvfb.log"), "w") as xlog:
             xvfb, display = start_xvfb(xlog)
         base_env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
+        server_url = None
+        if args.devserver:
+            server_log = open(logs["devserver"], "w")
+            server, server_url = start_devserver(os.path.abspath(args.devserver), tmp, server_log)
         with open(logs["driven"], "w") as log:
-            check_webdriver_session(app, base_env, tmp, log, check)
+            check_webdriver_session(app, base_env, tmp, log, check, server_url)
         check_autostart_and_sigterm(app, base_env, tmp, logs["autostart"], check)
         check_setup_failure(app, base_env, tmp, logs["broken"], check)
     except Failure as e:
         check("run", False, str(e))
     finally:
+        stop(server)
         stop(xvfb)
         failed = sum(1 for _, ok in results if not ok)
         if failed:
