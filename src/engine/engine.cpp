@@ -36,4 +36,8 @@ void Engine::emit(const std::string& event, const Json& payload) const {
   host_->emit(event, text);
 }
 
+void Engine::emit_text(const std::string& event, const std::string& payload_json) const {
+  host_->emit(event, payload_json);
+}
+
 }  // namespace quorvel::engine

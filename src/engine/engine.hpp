@@ -68,6 +68,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // Serialises and hands an event to the host; a payload that cannot be
   // serialised is logged and dropped.
   void emit(const std::string& event, const Json& payload) const;
+  // The same with the payload already serialised.
+  void emit_text(const std::string& event, const std::string& payload_json) const;
 
   void nudge_upload() const { upload_nudge_->notify(); }
   void nudge_heartbeat() const { heartbeat_nudge_->notify(); }

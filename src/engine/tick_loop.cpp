@@ -3,6 +3,7 @@
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
 #include "engine/automatic_stop.hpp"
+#include "engine/snapshot_text.hpp"
 #include "engine/tick_steps.hpp"
 #include "util/log.hpp"
 
@@ -51,6 +52,11 @@ void housekeeping_by_tick_number(Engine& engine, EngineState& s) {
 }  // namespace
 
 void run_tick(Engine& engine) {
+  SnapshotText text;
+  run_tick(engine, text);
+}
+
+void run_tick(Engine& engine, SnapshotText& text) {
   auto s = engine.lock();
   const TickClock clock = read_tick_clock(engine, *s);
   if (!s->tracking) {
@@ -67,7 +73,14 @@ void run_tick(Engine& engine) {
   housekeeping_by_tick_number(engine, *s);
   Json snapshot = engine.snapshot(*s);
   s.unlock();
-  engine.emit("quorvel://tick", snapshot);
+  std::string payload;
+  try {
+    payload = text.dump(std::move(snapshot));
+  } catch (const std::exception& e) {
+    log::warn(log::engine(), "cannot serialize quorvel://tick: {}", e.what());
+    return;
+  }
+  engine.emit_text("quorvel://tick", payload);
 }
 
 runtime::JobId start_tick_loop(const std::shared_ptr<Engine>& engine) {
@@ -77,13 +90,14 @@ runtime::JobId start_tick_loop(const std::shared_ptr<Engine>& engine) {
   }
   std::weak_ptr<Engine> weak = engine;
   const runtime::Millis origin = engine->scheduler().now();
+  auto text = std::make_shared<SnapshotText>();
   runtime::Job job;
   job.name = "tick";
   job.first_delay = 0;
-  job.run = [weak, origin](runtime::Millis) -> std::optional<runtime::Millis> {
+  job.run = [weak, origin, text](runtime::Millis) -> std::optional<runtime::Millis> {
     auto e = weak.lock();
     if (!e) return std::nullopt;
-    run_tick(*e);
+    run_tick(*e, *text);
     // Keep to the grid of the first tick; a late tick never causes a burst.
     return runtime::delay_to_next_grid_point(origin, kTickPeriodMs, e->scheduler().now());
   };

@@ -10,7 +10,10 @@ namespace quorvel::engine {
 // number, and the snapshot sent as "quorvel://tick".
 runtime::JobId start_tick_loop(const std::shared_ptr<Engine>& engine);
 
-// One tick; the loop calls it, tests may too.
+class SnapshotText;
+
+// One tick; the loop calls it with its own serialiser, tests may too.
+void run_tick(Engine& engine, SnapshotText& text);
 void run_tick(Engine& engine);
 
 }  // namespace quorvel::engine

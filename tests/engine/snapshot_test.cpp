@@ -2,6 +2,7 @@
 
 #include "engine_fixture.hpp"
 #include "engine/pending_stop.hpp"
+#include "engine/snapshot_text.hpp"
 #include "util/log.hpp"
 #include "util/uuid.hpp"
 
@@ -193,6 +194,26 @@ TEST_F(SnapshotTest, UnserialisableEventIsDroppedWithAWarning) {
   EXPECT_EQ(events[0].payload_json, R"({"idleSeconds":1})");
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_NE(log.lines()[0].find("cannot serialize quorvel://idle: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel::test
+
+namespace quorvel::test {
+namespace {
+
+TEST(SnapshotTextTest, TheSplicedTextEqualsAPlainDumpAsTheScreenshotChanges) {
+  engine::SnapshotText text;
+  const Json shot1 = {{"capturedAt", "2027-01-15T08:00:00.000Z"}, {"thumbnailDataUrl", "data:image/webp;base64,AAAA"}};
+  const Json shot2 = {{"capturedAt", "2027-01-15T08:03:00.000Z"}, {"thumbnailDataUrl", "data:image/webp;base64,BBBB"}};
+  const Json snapshots[] = {
+      {{"tracking", false}, {"lastScreenshot", nullptr}},
+      {{"tracking", true}, {"lastScreenshot", shot1}, {"note", "quorvel-splice- \"quoted\""}},
+      {{"tracking", true}, {"lastScreenshot", shot1}, {"note", "second tick"}},
+      {{"tracking", true}, {"lastScreenshot", shot2}, {"note", nullptr}},
+      {{"lastScreenshot", shot1}},
+  };
+  for (const Json& s : snapshots) EXPECT_EQ(text.dump(s), s.dump());
 }
 
 }  // namespace
