@@ -2,9 +2,10 @@
 # Shows the app. With a usable display it simply runs it there. Without one it
 # walks through what the agent does so far, on a private Xvfb with a fresh,
 # temporary home: starts the development server, signs in with its demo
-# account through the simulator on the app's data directory, starts the app,
-# which restores and revalidates that session, writes a picture of the window
-# to build/demo/window.png and stops everything again.
+# account through the simulator on the app's data directory and tracks the
+# last hour there on virtual time (a note, a break), starts the app, which
+# restores and revalidates that session, writes a picture of the window to
+# build/demo/window.png and stops everything again.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -90,11 +91,25 @@ echo "development server on $url"
 
 mkdir -p "$tmp/home"
 data_dir="$tmp/home/.local/share/com.pembra.quorvel"
-echo "signing in as demo@quorvel.test through quorvel-sim, on the app's data directory"
-printf '%s\n' \
-  "{\"id\":1,\"cmd\":\"login\",\"args\":{\"apiBase\":\"$url\",\"email\":\"demo@quorvel.test\",\"password\":\"demo-password\"}}" \
-  '{"id":2,"cmd":"list_projects","args":{}}' |
-  "$sim" --data-dir "$data_dir" --events none >"$tmp/sim.out" 2>"$tmp/sim.log"
+echo "signing in as demo@quorvel.test through quorvel-sim, on the app's data directory,"
+echo "and tracking the last hour on virtual time"
+project="6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11"  # the demo's "Website relaunch"
+task="7b2f4c63-9d5e-4a2b-8c3f-4e0d6b1a2f21"     # its "Design review"
+# Virtual time starts an hour ago, so what is tracked lies in the past.
+hour_ago_ms=$(( ($(date +%s) - 3600) * 1000 ))
+{
+  printf '%s\n' \
+    "{\"id\":1,\"cmd\":\"login\",\"args\":{\"apiBase\":\"$url\",\"email\":\"demo@quorvel.test\",\"password\":\"demo-password\"}}" \
+    '{"id":2,"cmd":"list_projects","args":{}}' \
+    "{\"id\":3,\"cmd\":\"start_timer\",\"args\":{\"projectId\":\"$project\",\"taskId\":\"$task\"}}" \
+    '{"id":4,"cmd":"set_note","args":{"body":"Reviewing the new landing page"}}'
+  # 25 minutes of typing, a 5-minute break, 20 more minutes, then the stop.
+  for _ in $(seq 1500); do printf '%s\n' '{"sim":"input","kind":"key"}' '{"sim":"advance","seconds":1}'; done
+  printf '%s\n' '{"id":5,"cmd":"take_break","args":{}}' '{"sim":"advance","seconds":300}' \
+    '{"id":6,"cmd":"resume_break","args":{}}'
+  for _ in $(seq 1200); do printf '%s\n' '{"sim":"input","kind":"button"}' '{"sim":"advance","seconds":1}'; done
+  printf '%s\n' '{"id":7,"cmd":"stop_timer","args":{}}'
+} | "$sim" --data-dir "$data_dir" --wall-ms "$hour_ago_ms" --events none >"$tmp/sim.out" 2>"$tmp/sim.log"
 # Prints what the simulator got back; fails on any error answer.
 if ! python3 - "$tmp/sim.out" <<'PY'
 import json, sys
@@ -112,6 +127,12 @@ if "ok" not in projects:
     sys.exit(f"listing the projects failed: {projects.get('error')}")
 for p in projects["ok"]:
     print(f"  project {p['name']}: {', '.join(t['name'] for t in p['tasks']) or 'no tasks'}")
+for step, name in [(3, "start_timer"), (4, "set_note"), (5, "take_break"), (6, "resume_break"), (7, "stop_timer")]:
+    if "ok" not in answers.get(step, {}):
+        sys.exit(f"{name} failed: {answers.get(step, {}).get('error')}")
+stopped = answers[7]["ok"]
+print(f"tracked {stopped['todayTotalSeconds'] // 60} minutes with a 5-minute break; "
+      f"{stopped['sync']['queuedIntervals']} intervals queued for upload")
 PY
 then
   echo "demo: the simulator's sign-in did not work:" >&2; cat "$tmp/sim.log" >&2; exit 1
