@@ -80,6 +80,29 @@ TEST_F(TickAt1003, TheDailyLimitWarnsOnceThenStopsTheTimer) {
   EXPECT_EQ(snap["todayTotalSeconds"], 28'800);
 }
 
+TEST_F(TickAt1003, TheServersStatusCountsTheTimeTrackedSinceItCame) {
+  set_policy([](engine::PolicyState& p) { p.policy.idle_timeout_seconds.reset(); });
+  {
+    auto s = engine->lock();
+    s->limits.server_status =
+        engine::ServerLimitStatus{engine::LimitKind::Daily, 3600, 3000, at_utc(0, 0, 0), at_utc(24, 0, 0)};
+    s->limits.tracked_since_status = 0;
+  }
+  start_ok();
+  advance(599);
+  EXPECT_TRUE(tracking());
+  const Json limit = snapshot()["limit"];
+  EXPECT_EQ(limit["kind"], "DAILY");
+  EXPECT_EQ(limit["warning"], true);
+  EXPECT_EQ(events("quorvel://limit-warning").size(), 1u);
+  advance(2);
+  EXPECT_FALSE(tracking());
+  const auto stopped = events("quorvel://stopped");
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(stopped[0]["message"],
+            "You reached your daily limit of 1 h. The timer can start again when the limit resets.");
+}
+
 TEST_F(TickAt1003, ABudgetStopStopsOnlyItsOwnProject) {
   start_ok("proj-1");
   engine->lock()->limits.budget_stop = engine::BudgetStop{"proj-2"};

@@ -1,8 +1,11 @@
 #pragma once
 // The engine on virtual time, signed in with a cached policy and a server
 // that refuses connections at once, in UTC: the timer without the network.
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -37,6 +40,22 @@ struct StoredInterval {
   std::optional<std::int64_t> hold_until;
 };
 
+// A loopback port nobody listens on: connections to it are refused at once.
+inline int refused_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 9;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  if (fd >= 0) close(fd);
+  return port;
+}
+
 class TimerTest : public EngineFixture {
  protected:
   // The wall clock at start-up, unix milliseconds; derived fixtures change it.
@@ -63,7 +82,7 @@ class TimerTest : public EngineFixture {
   void sign_in_offline() {
     auto s = engine->lock();
     engine::Session session = test_session();
-    session.api_base = "http://127.0.0.1:9";
+    session.api_base = "http://127.0.0.1:" + std::to_string(refused_port());
     s->session = session;
     s->policy = engine::PolicyState::defaults(session.user.id);
     s->policy.source = engine::PolicySource::Cache;
