@@ -93,7 +93,8 @@ std::optional<std::string> usage_json(const std::vector<IntervalAppUsage>& list)
     j["appName"] = e.app_name;
     j["seconds"] = e.seconds;
     j["sessions"] = e.sessions;
-    j["windowTitle"] = e.window_title ? Json(*e.window_title) : Json(nullptr);
+    // Left out, not null, when there is no title.
+    if (e.window_title) j["windowTitle"] = *e.window_title;
     array.push_back(std::move(j));
   }
   return array.dump(-1, ' ', false, Json::error_handler_t::replace);

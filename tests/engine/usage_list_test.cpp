@@ -56,7 +56,7 @@ TEST(UsageListTest, StoredFormReadsBackAndAnEmptyListIsNull) {
   ASSERT_TRUE(json);
   EXPECT_EQ(*json,
             R"([{"appName":"Firefox","seconds":20,"sessions":2,"windowTitle":"Docs"},)"
-            R"({"appName":"Terminal","seconds":5,"sessions":1,"windowTitle":null}])");
+            R"({"appName":"Terminal","seconds":5,"sessions":1}])");
   const auto back = engine::parse_usage_json(*json);
   ASSERT_TRUE(back);
   EXPECT_EQ(seconds_of(*back), seconds_of(list));
