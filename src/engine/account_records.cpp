@@ -1,7 +1,7 @@
 #include "engine/account_records.hpp"
 
 #include "engine/engine.hpp"
-#include "engine/json_fields.hpp"
+#include "util/json_fields.hpp"
 
 namespace quorvel::engine {
 namespace {
@@ -15,14 +15,14 @@ Result<AuthUser, std::string> user_member(const Json& j) {
 Result<std::string, std::string> device_row_id(const Json& j) {
   if (!j.is_object() || !j.contains("device")) return Err{std::string("missing field `device`")};
   const Json& d = j["device"];
-  if (!d.is_object()) return Err{"device: " + fields::invalid_type(d, "an object")};
+  if (!d.is_object()) return Err{"device: " + util::fields::invalid_type(d, "an object")};
   for (const char* name : {"userId", "deviceId"}) {
-    if (auto v = fields::required_string(d, name); !v) return Err{"device: " + v.error()};
+    if (auto v = util::fields::required_string(d, name); !v) return Err{"device: " + v.error()};
   }
   for (const char* name : {"name", "platform", "agentVersion"}) {
-    if (auto v = fields::optional_string(d, name); !v) return Err{"device: " + v.error()};
+    if (auto v = util::fields::optional_string(d, name); !v) return Err{"device: " + v.error()};
   }
-  auto id = fields::required_string(d, "id");
+  auto id = util::fields::required_string(d, "id");
   if (!id) return Err{"device: " + id.error()};
   return std::move(id).value();
 }
@@ -30,10 +30,10 @@ Result<std::string, std::string> device_row_id(const Json& j) {
 }  // namespace
 
 Result<AuthResponse, std::string> parse_auth_response(const Json& j) {
-  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
-  auto token = fields::required_string(j, "token");
+  if (!j.is_object()) return Err{util::fields::invalid_type(j, "an object")};
+  auto token = util::fields::required_string(j, "token");
   if (!token) return Err{token.error()};
-  auto expires = fields::required_string(j, "expiresAt");
+  auto expires = util::fields::required_string(j, "expiresAt");
   if (!expires) return Err{expires.error()};
   auto user = user_member(j);
   if (!user) return Err{user.error()};
@@ -41,7 +41,7 @@ Result<AuthResponse, std::string> parse_auth_response(const Json& j) {
 }
 
 Result<DeviceTokenResponse, std::string> parse_device_token_response(const Json& j) {
-  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
+  if (!j.is_object()) return Err{util::fields::invalid_type(j, "an object")};
   DeviceTokenResponse r;
   const std::pair<std::string*, const char*> texts[] = {
       {&r.access_token, "accessToken"},
@@ -49,7 +49,7 @@ Result<DeviceTokenResponse, std::string> parse_device_token_response(const Json&
       {&r.refresh_token, "refreshToken"},
       {&r.refresh_token_expires_at, "refreshTokenExpiresAt"}};
   for (const auto& [field, name] : texts) {
-    auto v = fields::required_string(j, name);
+    auto v = util::fields::required_string(j, name);
     if (!v) return Err{v.error()};
     *field = std::move(v).value();
   }
@@ -63,7 +63,7 @@ Result<DeviceTokenResponse, std::string> parse_device_token_response(const Json&
 }
 
 Result<AuthUser, std::string> parse_me_response(const Json& j) {
-  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
+  if (!j.is_object()) return Err{util::fields::invalid_type(j, "an object")};
   return user_member(j);
 }
 

@@ -1,7 +1,7 @@
 #include "engine/cached_policy.hpp"
 
 #include "db/local_store.hpp"
-#include "engine/json_fields.hpp"
+#include "util/json_fields.hpp"
 #include "engine/policy_intake.hpp"
 #include "engine/policy_records.hpp"
 
@@ -30,9 +30,9 @@ Json cached_policy_json(const PolicyState& s) {
 }
 
 Result<PolicyState, std::string> parse_cached_policy(const Json& j) {
-  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
+  if (!j.is_object()) return Err{util::fields::invalid_type(j, "an object")};
   PolicyState s;
-  auto employee = fields::required_string(j, "employeeId");
+  auto employee = util::fields::required_string(j, "employeeId");
   if (!employee) return Err{employee.error()};
   s.employee_id = std::move(employee).value();
   if (!j.contains("policy")) return Err{std::string("missing field `policy`")};
@@ -40,20 +40,20 @@ Result<PolicyState, std::string> parse_cached_policy(const Json& j) {
   if (!policy) return Err{policy.error()};
   s.policy = std::move(policy).value();
   apply_intake_checks(s.policy);
-  auto ack = fields::required_bool(j, "requiresAcknowledgement");
+  auto ack = util::fields::required_bool(j, "requiresAcknowledgement");
   if (!ack) return Err{ack.error()};
   s.requires_acknowledgement = *ack;
-  auto supported = fields::required_bool(j, "serverSupported");
+  auto supported = util::fields::required_bool(j, "serverSupported");
   if (!supported) return Err{supported.error()};
   s.server_supported = *supported;
   std::optional<std::string>* texts[] = {&s.policy_version, &s.acknowledged_version, &s.min_agent_version};
   const char* names[] = {"policyVersion", "acknowledgedVersion", "minAgentVersion"};
   for (std::size_t i = 0; i < 3; ++i) {
-    auto v = fields::optional_string(j, names[i]);
+    auto v = util::fields::optional_string(j, names[i]);
     if (!v) return Err{v.error()};
     *texts[i] = std::move(v).value();
   }
-  auto fetched = fields::optional_int64(j, "fetchedAtMs");
+  auto fetched = util::fields::optional_int64(j, "fetchedAtMs");
   if (!fetched) return Err{fetched.error()};
   s.fetched_at_ms = *fetched;
   s.source = PolicySource::Cache;

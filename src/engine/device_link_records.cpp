@@ -1,6 +1,6 @@
 #include "engine/device_link_records.hpp"
 
-#include "engine/json_fields.hpp"
+#include "util/json_fields.hpp"
 
 namespace quorvel::engine {
 
@@ -15,20 +15,20 @@ const char* to_string(DeviceLinkStatus s) {
 }
 
 Result<DeviceAuthorizeResponse, std::string> parse_device_authorize_response(const Json& j) {
-  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
+  if (!j.is_object()) return Err{util::fields::invalid_type(j, "an object")};
   DeviceAuthorizeResponse r;
   const std::pair<std::string*, const char*> texts[] = {{&r.device_code, "deviceCode"},
                                                         {&r.user_code, "userCode"},
                                                         {&r.verification_uri, "verificationUri"},
                                                         {&r.verification_uri_complete, "verificationUriComplete"}};
   for (const auto& [field, name] : texts) {
-    auto v = fields::required_string(j, name);
+    auto v = util::fields::required_string(j, name);
     if (!v) return Err{v.error()};
     *field = std::move(v).value();
   }
-  auto expires = fields::required_int64(j, "expiresIn");
+  auto expires = util::fields::required_int64(j, "expiresIn");
   if (!expires) return Err{expires.error()};
-  auto interval = fields::required_int64(j, "interval");
+  auto interval = util::fields::required_int64(j, "interval");
   if (!interval) return Err{interval.error()};
   r.expires_in = *expires;
   r.interval = *interval;

@@ -1,16 +1,16 @@
 #include "engine/project_records.hpp"
 
-#include "engine/json_fields.hpp"
+#include "util/json_fields.hpp"
 
 namespace quorvel::engine {
 namespace {
 
 // The named string members, in the given order, into a fresh object.
 Result<Json, std::string> strings_in_order(const Json& j, std::initializer_list<const char*> names) {
-  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
+  if (!j.is_object()) return Err{util::fields::invalid_type(j, "an object")};
   Json out = Json::object();
   for (const char* name : names) {
-    auto v = fields::required_string(j, name);
+    auto v = util::fields::required_string(j, name);
     if (!v) return Err{v.error()};
     out[name] = std::move(v).value();
   }
@@ -28,7 +28,7 @@ Result<Json, std::string> parse_project(const Json& j) {
   if (!project) return project;
   Json tasks = Json::array();
   if (const auto it = j.find("tasks"); it != j.end()) {
-    if (!it->is_array()) return Err{"tasks: " + fields::invalid_type(*it, "an array")};
+    if (!it->is_array()) return Err{"tasks: " + util::fields::invalid_type(*it, "an array")};
     for (const Json& t : *it) {
       auto task = parse_task(t);
       if (!task) return Err{"tasks: " + task.error()};
@@ -40,7 +40,7 @@ Result<Json, std::string> parse_project(const Json& j) {
 }
 
 Result<Json, std::string> parse_project_list(const Json& j) {
-  if (!j.is_array()) return Err{fields::invalid_type(j, "an array")};
+  if (!j.is_array()) return Err{util::fields::invalid_type(j, "an array")};
   Json out = Json::array();
   for (const Json& p : j) {
     auto project = parse_project(p);
@@ -51,7 +51,7 @@ Result<Json, std::string> parse_project_list(const Json& j) {
 }
 
 Result<Json, std::string> parse_projects_response(const Json& j) {
-  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
+  if (!j.is_object()) return Err{util::fields::invalid_type(j, "an object")};
   const auto it = j.find("projects");
   if (it == j.end()) return Err{std::string("missing field `projects`")};
   auto list = parse_project_list(*it);
@@ -60,7 +60,7 @@ Result<Json, std::string> parse_projects_response(const Json& j) {
 }
 
 Result<Json, std::string> parse_task_response(const Json& j) {
-  if (!j.is_object()) return Err{fields::invalid_type(j, "an object")};
+  if (!j.is_object()) return Err{util::fields::invalid_type(j, "an object")};
   const auto it = j.find("task");
   if (it == j.end()) return Err{std::string("missing field `task`")};
   auto task = parse_task(*it);

@@ -8,7 +8,7 @@
 #include "util/json.hpp"
 #include "util/result.hpp"
 
-namespace quorvel::engine::fields {
+namespace quorvel::util::fields {
 
 using Error = std::string;
 
@@ -24,4 +24,4 @@ Result<std::int64_t, Error> required_int64(const Json& object, const char* name)
 // "invalid type: string, expected a boolean"
 Error invalid_type(const Json& value, const char* expected);
 
-}  // namespace quorvel::engine::fields
+}  // namespace quorvel::util::fields

@@ -1,8 +1,8 @@
-#include "engine/json_fields.hpp"
+#include "util/json_fields.hpp"
 
 #include <limits>
 
-namespace quorvel::engine::fields {
+namespace quorvel::util::fields {
 namespace {
 
 const Json* member(const Json& object, const char* name) {
@@ -73,4 +73,4 @@ Result<std::int64_t, Error> required_int64(const Json& object, const char* name)
   return **n;
 }
 
-}  // namespace quorvel::engine::fields
+}  // namespace quorvel::util::fields
