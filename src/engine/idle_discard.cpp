@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/usage_list.hpp"
 #include "db/interval_rows.hpp"
 #include "db/interval_sites.hpp"
 #include "db/screenshot_files.hpp"
 #include "db/transaction.hpp"
-#include "engine/usage_list.hpp"
 #include "util/slot_math.hpp"
 
 namespace quorvel::engine {
@@ -21,9 +21,9 @@ constexpr const char* kHeldUnsent = "SELECT interval_id FROM local_intervals WHE
 // it cannot be read.
 std::optional<std::string> cut_usage(const std::optional<std::string>& json, std::int64_t seconds) {
   if (!json) return std::nullopt;
-  auto list = parse_usage_json(*json);
+  auto list = apps::parse_usage_json(*json);
   if (!list) return std::nullopt;
-  return usage_json(fit_usage_list(std::move(*list), seconds));
+  return apps::usage_json(apps::fit_usage_list(std::move(*list), seconds));
 }
 
 StoreResult<Unit> delete_row(db::Connection& conn, const std::string& id) {

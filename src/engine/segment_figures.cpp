@@ -2,8 +2,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "apps/usage_accumulator.hpp"
 #include "engine/segment.hpp"
-#include "engine/usage_list.hpp"
 
 namespace quorvel::engine {
 namespace {
@@ -16,8 +16,9 @@ std::int64_t percentage(std::int64_t active, std::int64_t total) {
 }  // namespace
 
 std::optional<std::string> segment_sites_json(const TrackingSession& t, std::int64_t total_seconds) {
-  if (t.applied.policy.app_tracking != "APPS_AND_SITES") return std::nullopt;
-  return usage_json(fit_usage_list(t.site_usage.entries, total_seconds));
+  const AgentPolicy& policy = t.applied.policy;
+  if (policy.app_tracking != "APPS_AND_SITES") return std::nullopt;
+  return apps::usage_json(apps::build_usage_list(t.site_usage, total_seconds, policy.capture_window_titles));
 }
 
 db::IntervalRow segment_figures(const Engine& engine, const EngineState& s, const TrackingSession& t,
@@ -50,7 +51,10 @@ db::IntervalRow segment_figures(const Engine& engine, const EngineState& s, cons
   r.idle_seconds = total - r.active_seconds;
   r.activity_percentage = percentage(r.active_seconds, total);
   r.kept_idle_seconds = std::clamp<std::int64_t>(t.kept_idle_seconds, 0, total);
-  if (t.applied.policy.app_tracking != "OFF") r.apps_json = usage_json(fit_usage_list(t.app_usage.entries, total));
+  if (t.applied.policy.app_tracking != "OFF") {
+    r.apps_json =
+        apps::usage_json(apps::build_usage_list(t.app_usage, total, t.applied.policy.capture_window_titles));
+  }
   r.policy_version = t.applied.version;
   return r;
 }

@@ -5,24 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/usage_accumulator.hpp"
 #include "engine/agent_policy.hpp"
 #include "util/slot_math.hpp"
 
 namespace quorvel::engine {
-
-// One element of an interval's usage list (applications or sites).
-struct IntervalAppUsage {
-  std::string app_name;
-  std::int64_t seconds = 0;
-  std::int64_t sessions = 0;
-  std::optional<std::string> window_title;
-};
-
-// Per-interval foreground usage, fed once per tick.
-struct UsageAccumulator {
-  std::optional<std::string> current;
-  std::vector<IntervalAppUsage> entries;
-};
 
 // The copy of the policy the running timer works with.
 struct AppliedPolicy {
@@ -45,8 +32,8 @@ struct TrackingSession {
   std::int64_t segment_start = 0;  // unix seconds; never before the slot start
   AppliedPolicy applied;
   std::int64_t kept_idle_seconds = 0;
-  UsageAccumulator app_usage;
-  UsageAccumulator site_usage;
+  apps::UsageAccumulator app_usage;  // fresh for every segment
+  apps::UsageAccumulator site_usage;
   std::int64_t last_save = 0;  // unix seconds
   std::optional<SessionNote> note;  // follows the run across its segments
 

@@ -1,12 +1,12 @@
 // Fitting an interval's usage list to its length, and its stored form.
 #include <gtest/gtest.h>
 
-#include "engine/usage_list.hpp"
+#include "apps/usage_list.hpp"
 
 namespace quorvel::test {
 namespace {
 
-using engine::IntervalAppUsage;
+using apps::IntervalAppUsage;
 
 std::vector<std::pair<std::string, std::int64_t>> seconds_of(const std::vector<IntervalAppUsage>& list) {
   std::vector<std::pair<std::string, std::int64_t>> out;
@@ -32,7 +32,7 @@ TEST(UsageListTest, FitsTheIntervalLengthLargestFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(seconds_of(engine::fit_usage_list(c.list, c.seconds)), c.fitted);
+    EXPECT_EQ(seconds_of(apps::fit_usage_list(c.list, c.seconds)), c.fitted);
   }
 }
 
@@ -40,7 +40,7 @@ TEST(UsageListTest, MoreThanFortyFoldIntoOther) {
   std::vector<IntervalAppUsage> list;
   for (int i = 0; i < 45; ++i) list.push_back({"app" + std::to_string(100 + i), 45 - i, 1, {}});
   list.push_back({"Other", 1, 2, {}});
-  const auto fitted = engine::fit_usage_list(list, 600);
+  const auto fitted = apps::fit_usage_list(list, 600);
   ASSERT_EQ(fitted.size(), 40u);
   const auto other = std::find_if(fitted.begin(), fitted.end(), [](const auto& e) { return e.app_name == "Other"; });
   ASSERT_NE(other, fitted.end());
@@ -52,17 +52,17 @@ TEST(UsageListTest, MoreThanFortyFoldIntoOther) {
 
 TEST(UsageListTest, StoredFormReadsBackAndAnEmptyListIsNull) {
   const std::vector<IntervalAppUsage> list = {{"Firefox", 20, 2, std::string("Docs")}, {"Terminal", 5, 1, {}}};
-  const auto json = engine::usage_json(list);
+  const auto json = apps::usage_json(list);
   ASSERT_TRUE(json);
   EXPECT_EQ(*json,
             R"([{"appName":"Firefox","seconds":20,"sessions":2,"windowTitle":"Docs"},)"
             R"({"appName":"Terminal","seconds":5,"sessions":1}])");
-  const auto back = engine::parse_usage_json(*json);
+  const auto back = apps::parse_usage_json(*json);
   ASSERT_TRUE(back);
   EXPECT_EQ(seconds_of(*back), seconds_of(list));
-  EXPECT_FALSE(engine::usage_json({}));
-  EXPECT_FALSE(engine::parse_usage_json("{not json"));
-  EXPECT_FALSE(engine::parse_usage_json(R"([{"seconds":3}])"));
+  EXPECT_FALSE(apps::usage_json({}));
+  EXPECT_FALSE(apps::parse_usage_json("{not json"));
+  EXPECT_FALSE(apps::parse_usage_json(R"([{"seconds":3}])"));
 }
 
 }  // namespace

@@ -7,9 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/timer_state.hpp"
+namespace quorvel::apps {
 
-namespace quorvel::engine {
+// One element of an interval's usage list (applications or sites).
+struct IntervalAppUsage {
+  std::string app_name;
+  std::int64_t seconds = 0;
+  std::int64_t sessions = 0;
+  std::optional<std::string> window_title;
+};
 
 // Merged by name, at most 40 elements (the rest as "Other"), seconds summing
 // to no more than the interval's length (capped at a slot), sorted by seconds
@@ -22,4 +28,4 @@ std::optional<std::string> usage_json(const std::vector<IntervalAppUsage>& list)
 // The stored form read back; nullopt when it does not parse.
 std::optional<std::vector<IntervalAppUsage>> parse_usage_json(std::string_view json);
 
-}  // namespace quorvel::engine
+}  // namespace quorvel::apps

@@ -1,11 +1,11 @@
-#include "engine/usage_list.hpp"
+#include "apps/usage_list.hpp"
 
 #include <algorithm>
 #include <map>
 
 #include "util/json.hpp"
 
-namespace quorvel::engine {
+namespace quorvel::apps {
 namespace {
 
 constexpr std::size_t kMaxElements = 40;
@@ -119,4 +119,4 @@ std::optional<std::vector<IntervalAppUsage>> parse_usage_json(std::string_view j
   return list;
 }
 
-}  // namespace quorvel::engine
+}  // namespace quorvel::apps
