@@ -32,6 +32,7 @@ std::optional<Notice> track_one_tick(TickContext& ctx) {
   };
 
   if (auto r = close_across_clock_anomaly(ctx); !r) return fail(r.error());
+  record_foreground_sample(ctx);
   if (auto ended = stop_or_fail(detect_or_auto_stop_idle(ctx))) return *ended;
   if (auto ended = stop_or_fail(check_limits_and_budget(ctx))) return *ended;
   if (auto r = release_grace(ctx); !r) return fail(r.error());
@@ -57,12 +58,13 @@ void run_tick(Engine& engine) {
 }
 
 void run_tick(Engine& engine, SnapshotText& text) {
+  std::optional<ForegroundSample> foreground = take_foreground_sample(engine);
   auto s = engine.lock();
   const TickClock clock = read_tick_clock(engine, *s);
   if (!s->tracking) {
     forget_input_across_gap(engine, clock);
   } else {
-    TickContext ctx{engine, *s, std::move(*s->tracking), clock};
+    TickContext ctx{engine, *s, std::move(*s->tracking), clock, std::move(foreground)};
     s->tracking.reset();
     if (auto stopped = track_one_tick(ctx)) {
       announce_automatic_stop(engine, *s, ctx.session, std::move(*stopped), clock.now);

@@ -30,6 +30,7 @@ struct TickContext {
   EngineState& state;
   TrackingSession session;
   TickClock clock;
+  std::optional<ForegroundSample> foreground;  // taken before the tick's lock; none when not sampling
 };
 
 // nullopt: go on. A notice: the session's segment is closed and the timer
@@ -37,12 +38,18 @@ struct TickContext {
 using StepOutcome = Result<std::optional<Notice>, std::string>;
 using StepStatus = Status<std::string>;
 
+// What is in front, when the timer runs with application tracking on. Takes
+// the engine lock only to copy the settings and samples without it.
+std::optional<ForegroundSample> take_foreground_sample(Engine& engine);
+
 // Reads the clocks and moves the tick bookkeeping on.
 TickClock read_tick_clock(const Engine& engine, EngineState& state);
 
 // A suspend or a wall-clock jump: the segment ends where the clock was sane
 // and a new one starts now.
 StepStatus close_across_clock_anomaly(TickContext& ctx);
+// Counts the sample taken before the tick into the segment's applications.
+void record_foreground_sample(TickContext& ctx);
 // The idle question, and the stop when it stays unanswered.
 StepOutcome detect_or_auto_stop_idle(TickContext& ctx);
 // The server's budget stop and the daily and weekly limits.

@@ -1,5 +1,6 @@
 #include "host/simulated_host.hpp"
 
+#include "apps/private_apps.hpp"
 #include "capture/capture_pipeline.hpp"
 
 namespace quorvel::host {
@@ -44,11 +45,17 @@ engine::ForegroundWindow SimulatedHost::foreground_window() {
   return foreground_;
 }
 
-engine::ForegroundSample SimulatedHost::sample_foreground(const engine::SamplerSettings&) {
-  std::lock_guard lock(mutex_);
+engine::ForegroundSample SimulatedHost::sample_foreground(const engine::SamplerSettings& settings) {
   engine::ForegroundSample s;
-  s.app = foreground_.app;
-  s.title = foreground_.title;
+  {
+    std::lock_guard lock(mutex_);
+    s.app = foreground_.app;
+    s.title = foreground_.title;
+  }
+  if (!settings.private_apps.empty()) {
+    s.is_private = apps::is_private(apps::build_private_matcher(settings.private_apps), s.app, s.title);
+  }
+  if (s.is_private) s.title.reset();
   return s;
 }
 
