@@ -119,7 +119,9 @@ TEST(UsageAccumulatorTest, FortyFiveApplicationsLeaveThirtyNineAndOther) {
   ASSERT_EQ(list.size(), 40u);
   // The six one-second applications make "Other", which sorts first.
   EXPECT_EQ(rows({list[0]}), (std::vector<Row>{{"Other", 6, 6, std::nullopt}}));
-  for (int i = 0; i < 39; ++i) EXPECT_EQ(list[i + 1].app_name, "app" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  for (int i = 0; i < 39; ++i) {
+    EXPECT_EQ(list[i + 1].app_name, "app" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  }
 }
 
 TEST(UsageAccumulatorTest, SamplesBeyondTheIntervalComeOffTheLargest) {
