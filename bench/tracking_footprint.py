@@ -1,0 +1,392 @@
+#!/usr/bin/env python3
+"""The real app's footprint while it tracks with its window hidden.
+
+Signs the app in to a development server through WebKitWebDriver, starts the
+timer, unmaps the window at X level as a desktop hiding it would, waits 15 s,
+then measures over SECONDS the CPU of the app's process tree (share of one
+core) and each process's PSS and private dirty memory, the way footprint.sh
+does. Then measures the bare WebKitGTK window with footprint.sh for the floor,
+and prints both side by side. A pointer nudge every --input-every seconds
+stands in for a user at work, so the idle question never comes up.
+
+usage: tracking_footprint.py BUILD_DIR [--seconds N] [--tools DIR]
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+
+HANG_GUARD_S = 60
+SETTLE_S = 15  # as footprint.sh: start-up work is over before measuring
+SLOT_S = 600
+PROJECT = "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11"
+HZ = os.sysconf("SC_CLK_TCK")
+
+
+class Failure(Exception):
+    pass
+
+
+def stop(proc):
+    """Ends a process started in its own session, with its whole group."""
+    if proc is None:
+        return
+    if proc.poll() is not None:
+        # The leader is gone; whatever it left in its group goes too.
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=10)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriver:
+    def __init__(self, port):
+        self.base = f"http://127.0.0.1:{port}"
+        self.session = None
+
+    def call(self, method, path, body=None, timeout=HANG_GUARD_S + 10):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as resp:
+                return json.loads(resp.read() or b"null")["value"]
+        except urllib.error.HTTPError as e:
+            raise Failure(f"{method} {path}: HTTP {e.code} {e.read()[:300]!r}")
+
+    def s(self, path):
+        return f"/session/{self.session}{path}"
+
+    def run_async(self, script, *args):
+        return self.call("POST", self.s("/execute/async"), {"script": script, "args": list(args)})
+
+
+# Each bridge command resolves to {"ok": snapshot} or {"error": ...}; a
+# rejection is folded in so the driver always gets an answer.
+POST = """
+const done = arguments[arguments.length - 1];
+const post = (m) => window.webkit.messageHandlers.quorvel.postMessage(m)
+  .then((v) => v, (e) => ({rejected: String(e)}));
+"""
+TRACK_SCRIPT = POST + """
+const [apiBase, projectId] = arguments;
+post({cmd: 'login', args: {apiBase, email: 'demo@quorvel.test', password: 'demo-password'}})
+  .then((r) => r.ok ? post({cmd: 'start_timer', args: {projectId, taskId: null}}) : {login: r})
+  .then(done);
+"""
+STATE_SCRIPT = POST + "post({cmd: 'get_state', args: {}}).then(done);"
+
+
+def start_xvfb(env, log):
+    # -displayfd: the server takes a free display itself, so no race for one.
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-noreset"],
+                            pass_fds=(write_fd,), env=env, stdout=log, stderr=log, start_new_session=True)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as r:
+        number = r.readline().strip()
+    if not number:
+        stop(proc)
+        raise Failure("Xvfb did not report a display number")
+    return proc, ":" + number
+
+
+def start_devserver(devserver, tmp, log):
+    proc = subprocess.Popen([devserver, "--port", "0", "--data-dir", os.path.join(tmp, "server"), "--seed", "demo"],
+                            stdout=subprocess.PIPE, stderr=log, text=True, start_new_session=True)
+    line = proc.stdout.readline().strip()
+    if not line.startswith("listening on "):
+        stop(proc)
+        raise Failure(f"the development server did not start: {line!r}")
+    # Drained so a chatty server never blocks on a full pipe.
+    threading.Thread(target=proc.stdout.read, daemon=True).start()
+    return proc, line[len("listening on "):]
+
+
+def start_webdriver(env, log, tries=5):
+    # A port free when picked can be taken before the driver binds it: try another.
+    for _ in range(tries):
+        port = free_port()
+        proc = subprocess.Popen(["dbus-run-session", "--", "WebKitWebDriver", f"--port={port}"],
+                                env=env, stdout=log, stderr=log, start_new_session=True)
+        driver = WebDriver(port)
+        deadline = time.monotonic() + HANG_GUARD_S
+        while proc.poll() is None and time.monotonic() < deadline:
+            try:
+                driver.call("GET", "/status", timeout=2)
+                return proc, driver
+            except OSError:
+                time.sleep(0.1)
+        stop(proc)
+    raise Failure("WebKitWebDriver did not answer")
+
+
+def processes():
+    """pid -> (ppid, comm, utime + stime) of every process now."""
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        head, tail = stat.rsplit(")", 1)
+        fields = tail.split()
+        found[int(name)] = (int(fields[1]), head.split("(", 1)[1], int(fields[11]) + int(fields[12]))
+    return found
+
+
+def tree(root, procs):
+    pids = [root]
+    for pid in pids:
+        pids += [p for p, (ppid, _, _) in procs.items() if ppid == pid]
+    return [p for p in pids if p in procs]
+
+
+def tree_ticks(root):
+    """CPU ticks of each process of the tree, the root first."""
+    procs = processes()
+    return {p: procs[p][2] for p in tree(root, procs)}
+
+
+def rollup(pid):
+    values = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                key, _, rest = line.partition(":")
+                if key in ("Pss", "Private_Dirty"):
+                    values[key] = int(rest.split()[0])
+    except OSError:
+        pass
+    return values.get("Pss"), values.get("Private_Dirty")
+
+
+def find_app(driver_root, name):
+    procs = processes()
+    for pid in tree(driver_root, procs):
+        ppid, comm, _ = procs[pid]
+        if comm == name and procs.get(ppid, (0, ""))[1] == "WebKitWebDriver":
+            return pid
+    raise Failure(f"no {name} process under WebKitWebDriver")
+
+
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.split()
+
+
+def check_queue(queue, tracked_from, now):
+    """Closed rows for each slot boundary crossed while tracking, and one open row."""
+    with sqlite3.connect(f"file:{queue}?mode=ro", uri=True) as db:
+        rows = db.execute("SELECT is_open, started_at, ended_at FROM local_intervals").fetchall()
+    closed = sum(1 for r in rows if r[0] == 0)
+    opened = sum(1 for r in rows if r[0] == 1)
+    crossed = int(now // SLOT_S) - int(tracked_from // SLOT_S)
+    covers = bool(rows) and min(r[1] for r in rows) <= tracked_from * 1000 + 2000
+    ok = opened == 1 and closed == crossed and covers
+    return ok, f"{closed} closed, {opened} open ({crossed} slot boundaries crossed while tracking; " \
+               f"rows start at the timer's start: {covers})"
+
+
+def measure_agent(args, app, devserver, tmp):
+    home = os.path.join(tmp, "home")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+               NO_AT_BRIDGE="1")
+    for d in ("data", "config", "cache"):
+        os.makedirs(os.path.join(home, d))
+    log = open(os.path.join(tmp, "agent.log"), "w")
+    started = []
+    try:
+        # The server runs in its own session: its CPU is not the agent's.
+        server, url = start_devserver(devserver, tmp, log)
+        started.append(server)
+        xvfb, display = start_xvfb(env, log)
+        started.append(xvfb)
+        env["DISPLAY"] = display
+        driver_proc, driver = start_webdriver(env, log)
+        started.append(driver_proc)
+        created = driver.call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}})
+        driver.session = created["sessionId"]
+        driver.call("POST", driver.s("/timeouts"), {"script": HANG_GUARD_S * 1000})
+        reply = driver.run_async(TRACK_SCRIPT, url, PROJECT)
+        if not (isinstance(reply, dict) and isinstance(reply.get("ok"), dict) and reply["ok"].get("tracking") is True):
+            raise Failure(f"the timer did not start: {json.dumps(reply)[:300]}")
+        tracked_from = time.time()
+        print(f"signed in and tracking; display {display}", flush=True)
+
+        app_pid = find_app(driver_proc.pid, os.path.basename(app)[:15])
+        windows = xdotool(env, "search", "--pid", str(app_pid))
+        for w in windows:
+            xdotool(env, "windowunmap", "--sync", w)
+        if not windows or xdotool(env, "search", "--onlyvisible", "--pid", str(app_pid)):
+            raise Failure(f"could not hide the window (windows of pid {app_pid}: {windows})")
+
+        time.sleep(max(0.0, tracked_from + SETTLE_S - time.time()))
+        ticks0 = tree_ticks(app_pid)
+        t0 = time.monotonic()
+        nudge = 1
+        while time.monotonic() - t0 < args.seconds:
+            time.sleep(max(0.0, min(args.input_every or args.seconds, args.seconds - (time.monotonic() - t0))))
+            if args.input_every and time.monotonic() - t0 < args.seconds:
+                xdotool(env, "mousemove_relative", "--", str(nudge), "0")
+                nudge = -nudge
+        ticks1 = tree_ticks(app_pid)
+        elapsed = time.monotonic() - t0
+        share = lambda ticks: 100 * ticks / (elapsed * HZ)
+        procs = processes()
+        # CPU per process shows where the time goes; the total is footprint.sh's: the tree at each end.
+        memory = [(procs[p][1], *rollup(p), share(ticks1.get(p, 0) - ticks0.get(p, 0)))
+                  for p in tree(app_pid, procs)]
+
+        still_hidden = not xdotool(env, "search", "--onlyvisible", "--pid", str(app_pid))
+        state = driver.run_async(STATE_SCRIPT)
+        snapshot = state.get("ok") if isinstance(state, dict) and isinstance(state.get("ok"), dict) else {}
+        tracking = snapshot.get("tracking") is True
+        idle = snapshot.get("idle")
+        queue = os.path.join(env["XDG_DATA_HOME"], "com.pembra.quorvel", "quorvel-queue.sqlite3")
+        queue_ok, queue_text = check_queue(queue, tracked_from, time.time())
+        return {"cpu_all": share(sum(ticks1.values()) - sum(ticks0.values())),
+                "cpu_main": share(ticks1.get(app_pid, 0) - ticks0.get(app_pid, 0)),
+                "memory": memory, "hidden": still_hidden, "tracking": tracking, "idle": idle,
+                "queue_ok": queue_ok, "queue": queue_text}
+    finally:
+        if started and len(started) == 3 and driver.session:
+            try:
+                driver.call("DELETE", driver.s(""), timeout=15)
+            except (Failure, OSError):
+                pass
+        for proc in reversed(started):
+            stop(proc)
+        log.close()
+
+
+def measure_bare(args, tools, tmp):
+    bare = os.path.join(tmp, "bare_webview")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1"], capture_output=True,
+                           text=True, check=True).stdout.split()
+    subprocess.run(["cc", "-O2", "-o", bare, os.path.join(tools, "bare_webview.c"), *flags], check=True)
+    home = os.path.join(tmp, "bare-home")
+    os.makedirs(home)
+    env = dict(os.environ, FOOTPRINT_HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+    env.pop("DISPLAY", None)
+    proc = subprocess.Popen(["dbus-run-session", "--", os.path.join(tools, "footprint.sh"), str(args.seconds), bare],
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            start_new_session=True)
+    try:
+        out, _ = proc.communicate(timeout=args.seconds + SETTLE_S + 60)
+    finally:
+        stop(proc)
+    cpu = re.search(r"cpu main ([\d.]+)%\s+all ([\d.]+)%", out)
+    memory = re.findall(r"^(.+): pss (\d+) kB, private dirty (\d+) kB$", out, re.M)
+    if not cpu or not memory:
+        raise Failure(f"footprint.sh gave no figures: {out[-500:]!r}")
+    return {"cpu_main": float(cpu.group(1)), "cpu_all": float(cpu.group(2)),
+            "memory": [(n, int(p), int(d), None) for n, p, d in memory]}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", help="build directory holding bin/quorvel and bin/quorvel-devserver")
+    parser.add_argument("--seconds", type=int, default=600, help="measured window (default 600)")
+    parser.add_argument("--input-every", type=int, default=60, help="seconds between pointer nudges; 0: none")
+    parser.add_argument("--tools", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                        "..", "..", "shared", "tools"),
+                        help="folder with footprint.sh and bare_webview.c (default ../shared/tools "
+                             "beside the repository)")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    app = os.path.join(build, "bin", "quorvel")
+    devserver = os.path.join(build, "bin", "quorvel-devserver")
+    tools = os.path.abspath(args.tools)
+    # A plain kill ends the run through the clean-up paths.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+    tmp = tempfile.mkdtemp(prefix="quorvel-footprint-")
+    failed = False
+    agent = bare = None
+    try:
+        try:
+            agent = measure_agent(args, app, devserver, tmp)
+        except (Failure, OSError, subprocess.SubprocessError) as e:
+            failed = True
+            print(f"agent measurement failed: {e}", flush=True)
+            with open(os.path.join(tmp, "agent.log"), errors="replace") as f:
+                print("--- agent run output ---\n" + f.read()[-4000:], flush=True)
+        try:
+            bare = measure_bare(args, tools, tmp)
+        except (Failure, OSError, subprocess.SubprocessError) as e:
+            failed = True
+            print(f"bare window measurement failed: {e}", flush=True)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+    for name, m in (("agent (window hidden, tracking)", agent), ("bare window (shown)", bare)):
+        if m:
+            print(f"\n{name}: cpu main {m['cpu_main']:.2f} %, all {m['cpu_all']:.2f} % of one core")
+            for comm, pss, dirty, cpu in m["memory"]:
+                print(f"  {comm}: " + ("" if cpu is None else f"cpu {cpu:.2f} %, ") + f"pss {pss} kB, private dirty {dirty} kB")
+            print(f"  total pss {sum(row[1] or 0 for row in m['memory'])} kB")
+    if agent:
+        print(f"\nat the end: window still hidden {agent['hidden']}, still tracking {agent['tracking']}, "
+              f"idle question pending {agent['idle'] is not None}")
+        print(f"queue: {agent['queue']}")
+        # With the nudges a pending idle question means the input never reached the agent.
+        idle_ok = agent["idle"] is None or not args.input_every
+        failed |= not (agent["hidden"] and agent["tracking"] and idle_ok and agent["queue_ok"])
+
+    def cell(m, f):
+        return f(m) if m else "failed"
+    agent_dirty = agent and agent["memory"][0][2]
+    bare_dirty = bare and bare["memory"][0][2]
+    if agent_dirty is None or bare_dirty is None:
+        failed = True
+        print("the main process's smaps_rollup could not be read", flush=True)
+        agent = agent if agent_dirty is not None else None
+        bare = bare if bare_dirty is not None else None
+    rows = [
+        ("agent CPU, all processes (% of one core; goal <= 0.5)", cell(agent, lambda m: f"{m['cpu_all']:.2f}")),
+        ("agent main process private dirty (kB)", cell(agent, lambda m: str(agent_dirty))),
+        ("bare window main process private dirty (kB)", cell(bare, lambda m: str(bare_dirty))),
+        ("difference (kB; goal <= 5120)", str(agent_dirty - bare_dirty) if agent and bare else "failed"),
+        ("bare window CPU, all processes (% of one core)", cell(bare, lambda m: f"{m['cpu_all']:.2f}")),
+    ]
+    print(f"\nover {args.seconds} s:")
+    for label, value in rows:
+        print(f"  {label:<56} {value:>8}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
