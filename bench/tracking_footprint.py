@@ -233,10 +233,12 @@ def measure_agent(args, app, devserver, tmp):
         xvfb, display = start_xvfb(env, log)
         started.append(xvfb)
         env["DISPLAY"] = display
+        # A painted desktop: the start's capture check refuses an all-black screen.
+        subprocess.run(["xsetroot", "-solid", "#336699"], env=env, check=True)
         driver_proc, driver = start_webdriver(env, log)
         started.append(driver_proc)
         created = driver.call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}})
+            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation", "--autostart"]}}}})
         driver.session = created["sessionId"]
         driver.call("POST", driver.s("/timeouts"), {"script": HANG_GUARD_S * 1000})
         reply = driver.run_async(TRACK_SCRIPT, url, PROJECT)
@@ -246,11 +248,10 @@ def measure_agent(args, app, devserver, tmp):
         print(f"signed in and tracking; display {display}", flush=True)
 
         app_pid = find_app(driver_proc.pid, os.path.basename(app)[:15])
+        # Started as the desktop session starts it: the app hides its own window.
         windows = xdotool(env, "search", "--pid", str(app_pid))
-        for w in windows:
-            xdotool(env, "windowunmap", "--sync", w)
         if not windows or xdotool(env, "search", "--onlyvisible", "--pid", str(app_pid)):
-            raise Failure(f"could not hide the window (windows of pid {app_pid}: {windows})")
+            raise Failure(f"the window is not hidden (windows of pid {app_pid}: {windows})")
 
         time.sleep(max(0.0, tracked_from + SETTLE_S - time.time()))
         ticks0 = tree_ticks(app_pid)

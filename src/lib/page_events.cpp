@@ -1,5 +1,7 @@
 #include "lib/page_events.hpp"
 
+#include <optional>
+
 #include "lib/event_script.hpp"
 #include "util/log.hpp"
 
@@ -7,6 +9,8 @@ namespace quorvel::lib {
 
 struct PageEvents::Target {
   GWeakRef view;  // thread-safe; read on the main thread only
+  // The newest tick that arrived while the window was hidden (main thread only).
+  std::optional<std::string> held_tick;
   ~Target() { g_weak_ref_clear(&view); }
 };
 
@@ -21,6 +25,20 @@ struct PendingEvent {
 struct Evaluation {
   std::string event;
 };
+
+constexpr const char* kTick = "quorvel://tick";
+
+// A hidden page needs no redraw every second: its ticks wait, and the newest
+// is delivered when the window shows again. Other events always go through.
+bool window_shown(WebKitWebView* view) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (top == nullptr || !gtk_widget_get_visible(top)) return false;
+  GdkWindow* window = gtk_widget_get_window(top);
+  if (window == nullptr) return false;
+  return (gdk_window_get_state(window) & (GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_ICONIFIED)) == 0;
+}
+
+void evaluate(WebKitWebView* view, const std::string& event, const std::string& payload);
 
 void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
@@ -38,11 +56,11 @@ gboolean deliver(gpointer data) {
   try {
     auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&pending->target->view));
     if (view == nullptr) return G_SOURCE_REMOVE;  // the window is gone: nobody to tell
-    if (auto script = event_script(pending->event, pending->payload)) {
-      webkit_web_view_evaluate_javascript(view, script->c_str(), static_cast<gssize>(script->size()), nullptr,
-                                          nullptr, nullptr, on_evaluated, new Evaluation{pending->event});
+    if (pending->event == kTick && !window_shown(view)) {
+      pending->target->held_tick = std::move(pending->payload);
     } else {
-      log::warn(log::host(), "emit {} failed: {}", pending->event, "the payload is not JSON");
+      if (pending->event == kTick) pending->target->held_tick.reset();
+      evaluate(view, pending->event, pending->payload);
     }
     g_object_unref(view);
   } catch (const std::exception& e) {
@@ -53,13 +71,48 @@ gboolean deliver(gpointer data) {
 
 void free_pending(gpointer data) { delete static_cast<PendingEvent*>(data); }
 
+void evaluate(WebKitWebView* view, const std::string& event, const std::string& payload) {
+  if (auto script = event_script(event, payload)) {
+    webkit_web_view_evaluate_javascript(view, script->c_str(), static_cast<gssize>(script->size()), nullptr, nullptr,
+                                        nullptr, on_evaluated, new Evaluation{event});
+  } else {
+    log::warn(log::host(), "emit {} failed: {}", event, "the payload is not JSON");
+  }
+}
+
+// Shown again: the page catches up with the newest state at once.
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* target = static_cast<PageEvents::Target*>(data);
+  const bool shown = (event->new_window_state & (GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_ICONIFIED)) == 0;
+  if (!shown || !target->held_tick) return FALSE;
+  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&target->view));
+  if (view == nullptr) return FALSE;
+  std::string payload = std::move(*target->held_tick);
+  target->held_tick.reset();
+  evaluate(view, kTick, payload);
+  g_object_unref(view);
+  return FALSE;
+}
+
 }  // namespace
 
 PageEvents::PageEvents(WebKitWebView* view) : target_(std::make_shared<Target>()) {
   g_weak_ref_init(&target_->view, view);
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  g_weak_ref_init(&window_, GTK_IS_WINDOW(top) ? top : nullptr);
+  if (GTK_IS_WINDOW(top)) {
+    state_handler_ = g_signal_connect(top, "window-state-event", G_CALLBACK(on_window_state), target_.get());
+  }
 }
 
-PageEvents::~PageEvents() { g_weak_ref_set(&target_->view, nullptr); }
+PageEvents::~PageEvents() {
+  if (auto* window = static_cast<GtkWidget*>(g_weak_ref_get(&window_))) {
+    g_signal_handler_disconnect(window, state_handler_);
+    g_object_unref(window);
+  }
+  g_weak_ref_clear(&window_);
+  g_weak_ref_set(&target_->view, nullptr);
+}
 
 host::DesktopHost::EventSink PageEvents::sink() const {
   // Pending events share the target, so one that outlives PageEvents finds an

@@ -27,6 +27,8 @@ class PageEvents {
 
  private:
   std::shared_ptr<Target> target_;
+  GWeakRef window_;  // the view's toplevel; may be destroyed before this
+  gulong state_handler_ = 0;
 };
 
 }  // namespace quorvel::lib
