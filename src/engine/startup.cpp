@@ -52,6 +52,7 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
 
   start_tick_loop(engine);
   start_account_refresh(engine);
+  for (const LoopStarter& start_loop : in.loops) start_loop(engine);
   if (in.before_update_checker) {
     if (auto ok = in.before_update_checker(engine); !ok) {
       in.scheduler->stop();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "activity/activity_monitor.hpp"
 #include "credentials/secret_backend.hpp"
@@ -15,6 +16,10 @@
 
 namespace quorvel::engine {
 
+// Starts one background loop that lives above the engine (the heartbeat, the
+// upload loop), with its own share of the engine.
+using LoopStarter = std::function<void(const std::shared_ptr<Engine>&)>;
+
 struct StartupInputs {
   std::filesystem::path data_dir;
   std::shared_ptr<Host> host;
@@ -22,6 +27,9 @@ struct StartupInputs {
   std::shared_ptr<runtime::Scheduler> scheduler;
   // The desktop's secret store; none where the desktop has no secret service.
   std::shared_ptr<credentials::SecretBackend> keychain = nullptr;
+  // Started in this order after the account refresh: the heartbeat, then the
+  // upload loop. Tests of the engine alone leave them out.
+  std::vector<LoopStarter> loops = {};
   // Runs after the upload loop has started and before the update checker:
   // the app builds its tray and hides the window here. An error text fails
   // start-up.

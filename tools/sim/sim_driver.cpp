@@ -1,6 +1,7 @@
 #include "sim_driver.hpp"
 
 #include "engine/startup.hpp"
+#include "sync/agent_loops.hpp"
 
 namespace quorvel::sim {
 namespace {
@@ -68,7 +69,7 @@ std::optional<std::string> SimDriver::start() {
   // The simulated desktop delivers input through requests: its hook always runs.
   monitor_->mark_started();
   auto started = engine::start_engine(engine::StartupInputs{
-      .data_dir = data_dir_, .host = host_, .monitor = monitor_, .scheduler = scheduler_});
+      .data_dir = data_dir_, .host = host_, .monitor = monitor_, .scheduler = scheduler_, .loops = sync::agent_loops()});
   if (!started) return started.error();
   engine_ = std::move(started).value();
   // The first tick is due at once, as in the app.
