@@ -1,12 +1,15 @@
 #include "host/desktop_host.hpp"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
 
 #include "capture/desktop_capture.hpp"
 #include "host/device_name.hpp"
+#include "host/x11_foreground.hpp"
+#include "apps/private_apps.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::host {
@@ -59,11 +62,24 @@ Result<engine::CaptureOutcome, engine::CaptureFailure> DesktopHost::capture_scre
   return capture::capture_desktop(blur);
 }
 
-// The window in front arrives with the application tracking; until then the
-// desktop answers as one that cannot tell.
-engine::ForegroundWindow DesktopHost::foreground_window() { return {}; }
+// Wayland without an X display answers as a desktop that cannot tell.
+engine::ForegroundWindow DesktopHost::foreground_window() {
+  const X11Foreground front = read_x11_foreground(nullptr, static_cast<std::uint32_t>(::getpid()));
+  return {front.title, front.app};
+}
 
-engine::ForegroundSample DesktopHost::sample_foreground(const engine::SamplerSettings&) { return {}; }
+engine::ForegroundSample DesktopHost::sample_foreground(const engine::SamplerSettings& settings) {
+  const engine::ForegroundWindow front = foreground_window();
+  engine::ForegroundSample sample;
+  sample.app = front.app;
+  sample.title = front.title;
+  if (!settings.private_apps.empty()) {
+    sample.is_private = apps::is_private(apps::build_private_matcher(settings.private_apps), front.app, front.title);
+  }
+  // A private window's title never leaves the host.
+  if (sample.is_private) sample.title.reset();
+  return sample;
+}
 
 std::optional<std::uint64_t> DesktopHost::free_disk_bytes(const std::filesystem::path& dir) {
   struct statvfs st {};
