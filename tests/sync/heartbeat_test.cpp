@@ -115,6 +115,20 @@ TEST_F(HeartbeatTest, NetworkTroubleClearsOnlineAndTheReturnMakesFailedUploadsDu
   EXPECT_EQ(count_rows(engine->store(), "local_intervals", "next_attempt_at = 0"), 1);
 }
 
+TEST_F(HeartbeatTest, ANewPolicyVersionIsFetchedOnceAndTheSameOneIsNot) {
+  sign_in();
+  sync::send_heartbeat(engine);
+  const std::size_t fetches = received("GET", "/agent/config").size();
+  sync::send_heartbeat(engine);
+  EXPECT_EQ(received("GET", "/agent/config").size(), fetches);
+  scenario({{"policyVersion", "12"}});
+  sync::send_heartbeat(engine);
+  EXPECT_EQ(received("GET", "/agent/config").size(), fetches + 1);
+  EXPECT_EQ(snapshot()["policy"]["version"], "12");
+  sync::send_heartbeat(engine);
+  EXPECT_EQ(received("GET", "/agent/config").size(), fetches + 1);
+}
+
 TEST_F(HeartbeatTest, ASuspendedAccountStopsTheTimerAtTheSegmentEnd) {
   sign_in();
   ASSERT_TRUE(engine::start_tracking(engine, kWebsite, std::nullopt).ok());
