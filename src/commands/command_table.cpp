@@ -6,6 +6,7 @@
 #include "commands/policy_commands.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/state_commands.hpp"
+#include "commands/sync_commands.hpp"
 #include "commands/timer_commands.hpp"
 
 namespace quorvel::commands {
@@ -54,6 +55,7 @@ CommandRegistry make_command_registry() {
   bind_policy_commands(r);
   bind_project_commands(r);
   bind_timer_commands(r);
+  bind_sync_commands(r);
   return r;
 }
 
