@@ -3,7 +3,8 @@
 # walks through what the agent does so far, on a private Xvfb with a fresh,
 # temporary home: starts the development server, signs in with its demo
 # account through the simulator on the app's data directory and tracks the
-# last hour there on virtual time (a note, a break), starts the app, which
+# last hour there on virtual time (a note, a break) while the heartbeat and
+# the upload loop report it to the server, starts the app, which
 # restores and revalidates that session, writes a picture of the window to
 # build/demo/window.png and stops everything again.
 set -euo pipefail
@@ -132,11 +133,23 @@ for step, name in [(3, "start_timer"), (4, "set_note"), (5, "take_break"), (6, "
         sys.exit(f"{name} failed: {answers.get(step, {}).get('error')}")
 stopped = answers[7]["ok"]
 print(f"tracked {stopped['todayTotalSeconds'] // 60} minutes with a 5-minute break; "
-      f"{stopped['sync']['queuedIntervals']} intervals queued for upload")
+      f"{stopped['sync']['queuedIntervals']} interval(s) still queued for upload")
 PY
 then
   echo "demo: the simulator's sign-in did not work:" >&2; cat "$tmp/sim.log" >&2; exit 1
 fi
+# What reached the server on the way, from its journal.
+curl -fsS "$url/__admin/requests" >"$tmp/journal.json"
+python3 - "$tmp/journal.json" <<'PY'
+import json, sys
+requests = json.load(open(sys.argv[1]))["requests"]
+def count(method, prefix):
+    return sum(1 for r in requests if r["method"] == method and r["path"].startswith(prefix))
+intervals = count("POST", "/api/v1/telemetry/intervals")
+notes = count("PUT", "/api/v1/notes/")
+beats = count("POST", "/api/v1/telemetry/heartbeat")
+print(f"the server received {intervals} interval upload(s), {notes} note upload(s) and {beats} heartbeat(s)")
+PY
 # From here on the journal holds only what the app asks.
 curl -fsS -X DELETE "$url/__admin/requests" >/dev/null
 
