@@ -35,7 +35,8 @@ struct SamplerSettings {
 struct ForegroundSample {
   std::optional<std::string> app;
   std::optional<std::string> title;
-  std::optional<std::string> site;
+  std::optional<std::string> site;        // the web site in front, only with "APPS_AND_SITES"
+  std::optional<std::string> page_title;  // the page's title with the site, when titles are captured
   bool is_private = false;
 };
 

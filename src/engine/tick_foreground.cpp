@@ -1,5 +1,6 @@
 // Step 1 and step 5 of the tick: what is in front, sampled with the engine
-// lock released, and counted into the open segment's application usage.
+// lock released, and counted into the open segment's application and site
+// usage.
 #include "apps/usage_accumulator.hpp"
 #include "engine/tick_steps.hpp"
 #include "util/log.hpp"
@@ -39,6 +40,12 @@ void record_foreground_sample(TickContext& ctx) {
   const ForegroundSample& fg = *ctx.foreground;
   const bool keep_title = policy.capture_window_titles && !fg.is_private;
   apps::record_sample(ctx.session.app_usage, fg.app, keep_title ? fg.title : std::nullopt);
+  // A tick without a site leaves the site run as it is: a site's sessions
+  // count changes from another site, not returns from another application.
+  if (policy.app_tracking == "APPS_AND_SITES" && fg.site) {
+    apps::record_sample(ctx.session.site_usage, fg.site,
+                        policy.capture_window_titles ? fg.page_title : std::nullopt);
+  }
 }
 
 }  // namespace quorvel::engine

@@ -10,6 +10,7 @@
 #include "host/device_name.hpp"
 #include "host/x11_foreground.hpp"
 #include "apps/private_apps.hpp"
+#include "sites/site_sample.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::host {
@@ -75,6 +76,17 @@ engine::ForegroundSample DesktopHost::sample_foreground(const engine::SamplerSet
   sample.title = front.title;
   if (!settings.private_apps.empty()) {
     sample.is_private = apps::is_private(apps::build_private_matcher(settings.private_apps), front.app, front.title);
+  }
+  // A window that changes while it is looked at gives no site.
+  const sites::SiteRules rules{settings.app_tracking, settings.capture_window_titles, settings.site_detail,
+                               settings.private_apps};
+  const auto site = sites::sample_site({.app = front.app, .title = front.title}, rules, [this] {
+    const engine::ForegroundWindow now = foreground_window();
+    return sites::WindowInFront{.app = now.app, .title = now.title};
+  });
+  if (site) {
+    sample.site = site->site;
+    sample.page_title = site->page_title;
   }
   // A private window's title never leaves the host.
   if (sample.is_private) sample.title.reset();

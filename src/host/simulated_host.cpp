@@ -2,6 +2,7 @@
 
 #include "apps/private_apps.hpp"
 #include "capture/capture_pipeline.hpp"
+#include "sites/site_sample.hpp"
 
 namespace quorvel::host {
 
@@ -54,6 +55,16 @@ engine::ForegroundSample SimulatedHost::sample_foreground(const engine::SamplerS
   }
   if (!settings.private_apps.empty()) {
     s.is_private = apps::is_private(apps::build_private_matcher(settings.private_apps), s.app, s.title);
+  }
+  const sites::SiteRules rules{settings.app_tracking, settings.capture_window_titles, settings.site_detail,
+                               settings.private_apps};
+  const auto site = sites::sample_site({.app = s.app, .title = s.title}, rules, [this] {
+    const engine::ForegroundWindow now = foreground_window();
+    return sites::WindowInFront{.app = now.app, .title = now.title};
+  });
+  if (site) {
+    s.site = site->site;
+    s.page_title = site->page_title;
   }
   if (s.is_private) s.title.reset();
   return s;
