@@ -11,8 +11,8 @@ namespace quorvel::sites {
 namespace {
 
 constexpr std::string_view kBrowserNames[] = {
-    "chrome", "google chrome", "google-chrome", "msedge",  "microsoft edge", "firefox",
-    "mozilla firefox", "firefox-esr", "safari", "brave", "brave browser",  "opera",
+    "chrome", "google chrome", "google-chrome", "msedge", "microsoft edge", "firefox",
+    "mozilla firefox", "firefox-esr", "safari", "brave", "brave browser", "opera",
     "vivaldi", "arc", "chromium", "chromium-browser"};
 
 constexpr std::string_view kPrivateMarkers[] = {

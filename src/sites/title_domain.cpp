@@ -12,9 +12,9 @@ namespace {
 
 // File names look like domains in editors' and viewers' titles.
 constexpr std::string_view kFileEndings[] = {
-    "md",  "rs",   "js",   "ts",   "tsx",  "jsx",  "py",  "txt",  "html", "htm", "pdf",  "png",  "jpg", "jpeg",
-    "gif", "svg",  "json", "exe",  "doc",  "docx", "xls", "xlsx", "ppt",  "pptx", "csv", "zip",  "log", "sh",
-    "go",  "rb",   "java", "css",  "xml",  "yml",  "yaml", "toml", "lock", "webp", "mp4", "mp3"};
+    "md", "rs", "js", "ts", "tsx", "jsx", "py", "txt", "html", "htm", "pdf", "png", "jpg", "jpeg",
+    "gif", "svg", "json", "exe", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "csv", "zip", "log", "sh",
+    "go", "rb", "java", "css", "xml", "yml", "yaml", "toml", "lock", "webp", "mp4", "mp3"};
 
 constexpr std::string_view kMiddleDot = "\u00b7";
 constexpr std::string_view kEnDash = "\u2013";
