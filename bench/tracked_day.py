@@ -43,8 +43,10 @@ def one_day(build, server_url, tmp, run):
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     lines = done.stdout.splitlines()
-    if done.returncode != 0 or '"tracking":false' not in lines[-1]:
-        sys.exit(f"the simulated day failed: status {done.returncode}, last reply {lines[-1][:200] if lines else None}")
+    started = any(l.startswith('{"id":2,"ok"') and '"tracking":true' in l for l in lines)
+    if done.returncode != 0 or not started or '"tracking":false' not in lines[-1]:
+        sys.exit(f"the simulated day failed: status {done.returncode}, started {started}, "
+                 f"last reply {lines[-1][:200] if lines else None}")
     with sqlite3.connect(os.path.join(data, "quorvel-queue.sqlite3")) as db:
         rows, seconds, open_rows = db.execute(
             "SELECT COUNT(*), SUM(total_seconds), SUM(is_open) FROM local_intervals").fetchone()
@@ -55,21 +57,27 @@ def main():
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     tmp = tempfile.mkdtemp(prefix="quorvel-day-")
-    server = subprocess.Popen([os.path.join(build, "bin", "quorvel-devserver"), "--port", "0", "--data-dir",
-                               os.path.join(tmp, "server"), "--seed", "demo"],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    cpus = []
     try:
-        url = server.stdout.readline().strip().removeprefix("listening on ")
-        cpus = []
         for run in range(runs):
-            cpu, rows, seconds, open_rows = one_day(build, url, tmp, run)
+            # A server of its own per day: it remembers which device tracked last.
+            server = subprocess.Popen([os.path.join(build, "bin", "quorvel-devserver"), "--port", "0", "--data-dir",
+                                       os.path.join(tmp, f"server-{run}"), "--seed", "demo"],
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            try:
+                url = server.stdout.readline().strip().removeprefix("listening on ")
+                script = os.path.join(tmp, "day.jsonl")
+                if os.path.exists(script):
+                    os.remove(script)
+                cpu, rows, seconds, open_rows = one_day(build, url, tmp, run)
+            finally:
+                server.terminate()
+                server.wait()
             print(f"run {run + 1}: {cpu:.2f} s CPU; {rows} intervals, {seconds} s tracked, {open_rows} open")
             cpus.append(cpu)
         cpus.sort()
         print(f"median CPU time of the simulated day: {cpus[len(cpus) // 2]:.2f} s")
     finally:
-        server.terminate()
-        server.wait()
         subprocess.run(["rm", "-rf", tmp])
 
 

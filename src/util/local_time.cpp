@@ -1,6 +1,9 @@
 #include "util/local_time.hpp"
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <ctime>
 #include <optional>
 
@@ -26,7 +29,7 @@ std::optional<sys_days> local_date(std::int64_t unix_s) {
 // Unix seconds of 00:00 local time on `date`, or nullopt when the clocks skip
 // that moment. mktime moves a skipped 00:00 to the first existing time after
 // it, so the fields it hands back reveal the gap.
-std::optional<std::int64_t> local_midnight_s(sys_days date) {
+std::optional<std::int64_t> compute_local_midnight_s(sys_days date) {
   const year_month_day ymd{date};
   std::tm tm{};
   tm.tm_year = static_cast<int>(ymd.year()) - 1900;
@@ -38,6 +41,30 @@ std::optional<std::int64_t> local_midnight_s(sys_days date) {
                            tm.tm_mday == static_cast<int>(static_cast<unsigned>(ymd.day()));
   if (!same_moment) return std::nullopt;
   return static_cast<std::int64_t>(t);
+}
+
+// mktime re-reads the zone (a stat of /etc/localtime) on every call, and the
+// windows are asked for several times a second; a date's midnight only
+// changes with the zone, so the last few are kept per zone setting.
+std::optional<std::int64_t> local_midnight_s(sys_days date) {
+  struct Entry {
+    std::optional<std::string> zone;
+    std::int64_t day = 0;
+    std::optional<std::int64_t> midnight;
+    bool used = false;
+  };
+  thread_local std::array<Entry, 4> cache;
+  thread_local std::size_t next = 0;
+  const char* tz = std::getenv("TZ");
+  const std::optional<std::string> zone = tz ? std::optional<std::string>(tz) : std::nullopt;
+  const std::int64_t day = date.time_since_epoch().count();
+  for (const Entry& e : cache) {
+    if (e.used && e.day == day && e.zone == zone) return e.midnight;
+  }
+  Entry& slot = cache[next];
+  next = (next + 1) % cache.size();
+  slot = Entry{zone, day, compute_local_midnight_s(date), true};
+  return slot.midnight;
 }
 
 sys_days monday_of(sys_days date) {
