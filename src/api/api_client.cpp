@@ -126,7 +126,8 @@ Result<std::string, ApiError> ApiClient::put_bytes(const std::string& url, const
   if (!response) return Err{ApiError::network(std::move(response).error())};
   const auto status = static_cast<std::uint16_t>(response->status);
   if (status >= 200 && status <= 299) return std::move(response->body);
-  return Err{server_error(status, response->body)};
+  // Storage is not our API: its answer is kept as it came, cut to 300 characters.
+  return Err{ApiError::server(status, "HTTP_ERROR", std::string(util::first_chars(response->body, 300)))};
 }
 
 }  // namespace quorvel::api

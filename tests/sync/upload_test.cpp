@@ -92,6 +92,9 @@ TEST_F(UploadTest, EachFailureSetsTheNextAttemptOrMarksTheIntervalFailed) {
       {"unprocessable", kIntervals, 422, error("PROJECT_NOT_FOUND", "Not a member."), 1, 0, "Not a member."},
       {"storage refuses", "/storage/*", 403, Json("<Error><Code>AccessDenied</Code></Error>"), 0, 30,
        "403: S3_PUT_FAILED \u2014 <Error><Code>AccessDenied</Code></Error>"},
+      {"storage refuses in JSON: kept as it came", "/storage/*", 403,
+       Json{{"error", {{"code", "AccessDenied"}, {"message", "no"}}}}, 0, 30,
+       "403: S3_PUT_FAILED \u2014 {\"error\":{\"code\":\"AccessDenied\",\"message\":\"no\"}}"},
       {"an answer that does not parse", kIntervals, 201, Json{{"intervalId", "x"}, {"status", "created"}}, 0, 30, nullptr},
   };
   for (const Case& c : cases) {
