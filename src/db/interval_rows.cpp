@@ -30,6 +30,29 @@ Result<Unit, StoreError> unit_of(StoreResult<int> r) {
 
 }  // namespace
 
+IntervalRow interval_row_from(const Row& r) {
+  IntervalRow p;
+  p.interval_id = r.text_at(0).value_or("");
+  p.employee_id = r.text_at(1).value_or("");
+  p.organization_id = r.text_at(2).value_or("");
+  p.project_id = r.text_at(3).value_or("");
+  p.task_id = r.text_at(4);
+  p.started_at_ms = r.int64_at(5);
+  p.ended_at_ms = r.int64_at(6);
+  p.total_seconds = r.int64_at(7);
+  p.active_seconds = r.int64_at(8);
+  p.idle_seconds = r.int64_at(9);
+  p.activity_percentage = r.int64_at(10);
+  p.keystrokes_count = r.int64_at(11);
+  p.mouse_clicks_count = r.int64_at(12);
+  p.activity_tracked = r.int64_at(13) != 0;
+  p.kept_idle_seconds = r.int64_at(14);
+  p.apps_json = r.text_at(15);
+  p.policy_version = r.text_at(16);
+  p.capture_skips_json = r.text_at(17);
+  return p;
+}
+
 StoreResult<Unit> upsert_interval(Connection& conn, const IntervalRow& r, std::int64_t created_at_s) {
   return unit_of(conn.execute(cached(kUpsert), r.interval_id, r.employee_id, r.organization_id, r.project_id,
                               r.task_id, r.started_at_ms, r.ended_at_ms, r.total_seconds, r.active_seconds,

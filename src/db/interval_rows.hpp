@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "db/value.hpp"
 
 namespace quorvel::db {
 
@@ -34,6 +35,9 @@ struct IntervalRow {
 
 // The column list shared by the upsert and the statements that read rows back.
 extern const char* const kIntervalColumns;
+
+// A row read with kIntervalColumns, in that order.
+IntervalRow interval_row_from(const Row& row);
 
 // Inserts an open row or rewrites the figures of the open row with this id.
 // A closed row is never changed.

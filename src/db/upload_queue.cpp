@@ -7,12 +7,13 @@
 namespace quorvel::db {
 namespace {
 
-constexpr const char* kPendingIntervals =
-    "SELECT interval_id, employee_id, organization_id, project_id, task_id, started_at, ended_at, total_seconds, "
-    "active_seconds, idle_seconds, activity_percentage, keystrokes_count, mouse_clicks_count, activity_tracked, "
-    "kept_idle_seconds, apps_json, policy_version, capture_skips_json FROM local_intervals WHERE employee_id = ?4 "
+const std::string& pending_intervals_sql() {
+  static const std::string sql = std::string("SELECT ") + kIntervalColumns +
+      " FROM local_intervals WHERE employee_id = ?4 "
     "AND synced = 0 AND failed = 0 AND is_open = 0 AND held = 0 AND (hold_until IS NULL OR hold_until <= ?1) AND "
     "next_attempt_at <= ?1 AND ended_at <= (?1 - ?2) * 1000 ORDER BY started_at LIMIT ?3";
+  return sql;
+}
 
 constexpr const char* kIntervalScreenshots =
     "SELECT screenshot_id, interval_id, captured_at, monitor_index, file_path, width, height, file_size_bytes, "
@@ -25,29 +26,6 @@ constexpr const char* kPendingNotes =
     "started_at LIMIT ?3";
 
 constexpr const char* kFailedIntervalsOf = "employee_id = ?1 AND synced = 0 AND failed = 1";
-
-PendingInterval interval_from(const Row& r) {
-  PendingInterval p;
-  p.interval_id = r.text_at(0).value_or("");
-  p.employee_id = r.text_at(1).value_or("");
-  p.organization_id = r.text_at(2).value_or("");
-  p.project_id = r.text_at(3).value_or("");
-  p.task_id = r.text_at(4);
-  p.started_at = r.int64_at(5);
-  p.ended_at = r.int64_at(6);
-  p.total_seconds = r.int64_at(7);
-  p.active_seconds = r.int64_at(8);
-  p.idle_seconds = r.int64_at(9);
-  p.activity_percentage = r.int64_at(10);
-  p.keystrokes_count = r.int64_at(11);
-  p.mouse_clicks_count = r.int64_at(12);
-  p.activity_tracked = r.int64_at(13) != 0;
-  p.kept_idle_seconds = r.int64_at(14);
-  p.apps_json = r.text_at(15);
-  p.policy_version = r.text_at(16);
-  p.capture_skips_json = r.text_at(17);
-  return p;
-}
 
 QueuedScreenshot screenshot_from(const Row& r) {
   QueuedScreenshot s;
@@ -115,11 +93,11 @@ StoreResult<int> make_network_failures_due(Connection& conn) {
       "'network:%'");
 }
 
-StoreResult<std::vector<PendingInterval>> pending_intervals(Connection& conn, const std::string& employee_id,
+StoreResult<std::vector<IntervalRow>> pending_intervals(Connection& conn, const std::string& employee_id,
                                                             std::int64_t now_s, std::int64_t settle_s,
                                                             std::int64_t limit) {
-  return rows_as<PendingInterval>(conn.query(cached(kPendingIntervals), now_s, settle_s, limit, employee_id),
-                                  interval_from);
+  return rows_as<IntervalRow>(conn.query(cached(pending_intervals_sql()), now_s, settle_s, limit, employee_id),
+                              interval_row_from);
 }
 
 StoreResult<std::vector<QueuedScreenshot>> interval_screenshots(Connection& conn, const std::string& interval_id) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "db/interval_rows.hpp"
 
 namespace quorvel::db {
 
@@ -17,31 +18,9 @@ namespace quorvel::db {
 // (the server is reachable again, or the user asked to sync now).
 StoreResult<int> make_network_failures_due(Connection& conn);
 
-// A closed interval as the upload sends it.
-struct PendingInterval {
-  std::string interval_id;
-  std::string employee_id;
-  std::string organization_id;
-  std::string project_id;
-  std::optional<std::string> task_id;
-  std::int64_t started_at = 0;  // ms
-  std::int64_t ended_at = 0;    // ms
-  std::int64_t total_seconds = 0;
-  std::int64_t active_seconds = 0;
-  std::int64_t idle_seconds = 0;
-  std::int64_t activity_percentage = 0;
-  std::int64_t keystrokes_count = 0;
-  std::int64_t mouse_clicks_count = 0;
-  bool activity_tracked = true;
-  std::int64_t kept_idle_seconds = 0;
-  std::optional<std::string> apps_json;
-  std::optional<std::string> policy_version;
-  std::optional<std::string> capture_skips_json;
-};
-
 // The employee's closed intervals that are due, not held, and ended at least
 // `settle_s` seconds before `now_s`; oldest first, at most `limit`.
-StoreResult<std::vector<PendingInterval>> pending_intervals(Connection& conn, const std::string& employee_id,
+StoreResult<std::vector<IntervalRow>> pending_intervals(Connection& conn, const std::string& employee_id,
                                                             std::int64_t now_s, std::int64_t settle_s,
                                                             std::int64_t limit);
 

@@ -48,20 +48,20 @@ StoreResult<Unit> cut_sites(db::Connection& conn, const std::string& id, std::in
 }
 
 // A held row that began before `since_ms` keeps only the time before it.
-StoreResult<Unit> cut_row(db::Connection& conn, const db::Row& row, std::int64_t since_ms) {
-  const std::string id = *row.text_at(0);
-  const std::int64_t started_at = row.int64_at(5);
+StoreResult<Unit> cut_row(db::Connection& conn, const db::IntervalRow& row, std::int64_t since_ms) {
+  const std::string& id = row.interval_id;
+  const std::int64_t started_at = row.started_at_ms;
   const std::int64_t total = util::floor_div(since_ms - started_at, 1000);
   if (total < 1) return delete_row(conn, id);
   if (auto r = cut_sites(conn, id, total); !r) return r;
-  const std::int64_t active = std::min(total, row.int64_at(8));
+  const std::int64_t active = std::min(total, row.active_seconds);
   const std::int64_t percentage =
       std::llround(static_cast<double>(active) * 100.0 / static_cast<double>(total));
   auto updated = conn.execute(
       "UPDATE local_intervals SET ended_at = ?2, total_seconds = ?3, active_seconds = ?4,\n"
       "idle_seconds = ?5, activity_percentage = ?6, kept_idle_seconds = MIN(kept_idle_seconds, ?3),\n"
       "apps_json = ?7 WHERE interval_id = ?1",
-      id, started_at + total * 1000, total, active, total - active, percentage, cut_usage(row.text_at(15), total));
+      id, started_at + total * 1000, total, active, total - active, percentage, cut_usage(row.apps_json, total));
   if (!updated) return Err{std::move(updated).error()};
   return ok_unit;
 }
@@ -97,7 +97,7 @@ StoreResult<std::vector<std::string>> discard_idle(db::Connection& conn, std::in
                                since_ms);
   if (!straddling) return Err{std::move(straddling).error()};
   for (const db::Row& row : *straddling) {
-    if (auto r = cut_row(conn, row, since_ms); !r) return Err{std::move(r).error()};
+    if (auto r = cut_row(conn, db::interval_row_from(row), since_ms); !r) return Err{std::move(r).error()};
   }
   if (auto r = conn.execute("UPDATE local_intervals SET held = 0, hold_until = NULL WHERE synced = 0"); !r) {
     return Err{std::move(r).error()};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace quorvel::host {
 namespace {
@@ -67,14 +68,7 @@ std::optional<std::uint32_t> cardinal_of(xcb_connection_t* c, xcb_get_property_c
 // WM_NAME is Latin-1: every byte is the code point of the same number.
 std::string latin1_to_utf8(std::string_view text) {
   std::string out;
-  for (unsigned char ch : text) {
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-    } else {
-      out += static_cast<char>(0xC0 | (ch >> 6));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-  }
+  for (unsigned char ch : text) util::append_utf8(ch, out);
   return out;
 }
 

@@ -58,14 +58,14 @@ TEST(UploadRulesTest, RetryDelayDoublesUpToAnHour) {
   }
 }
 
-db::PendingInterval row() {
-  db::PendingInterval r;
+db::IntervalRow row() {
+  db::IntervalRow r;
   r.interval_id = "iv-1";
   r.employee_id = "emp-1";
   r.organization_id = "org-1";
   r.project_id = "proj-1";
-  r.started_at = 1'800'000'000'000;
-  r.ended_at = 1'800'000'060'000;
+  r.started_at_ms = 1'800'000'000'000;
+  r.ended_at_ms = 1'800'000'060'000;
   r.total_seconds = 60;
   return r;
 }
@@ -80,7 +80,7 @@ db::QueuedScreenshot shot(std::string id, bool uploaded, std::optional<std::stri
 }
 
 TEST(UploadRulesTest, TheUploadListsUploadedScreenshotsWithTheirHashesAndFitsItsLists) {
-  db::PendingInterval r = row();
+  db::IntervalRow r = row();
   r.apps_json = R"([{"appName":"Editor","seconds":50,"sessions":2},{"appName":"Shell","seconds":40,"sessions":1}])";
   r.capture_skips_json = R"([{"reason":"BREAK","count":2}])";
   sync::IntervalParts parts;
@@ -109,7 +109,7 @@ TEST(UploadRulesTest, TheUploadListsUploadedScreenshotsWithTheirHashesAndFitsIts
 }
 
 TEST(UploadRulesTest, ListsThatDoNotParseAreEmptyOrLeftOut) {
-  db::PendingInterval r = row();
+  db::IntervalRow r = row();
   r.apps_json = "not json";
   r.capture_skips_json = "[";
   sync::IntervalParts parts;
