@@ -12,7 +12,7 @@ packages=(
   libwebp-dev libvips-dev libsecret-1-dev libsodium-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-xserver-utils xdotool dbus dbus-x11 gnome-keyring
-  webkit2gtk-driver chromium curl python3 imagemagick
+  webkit2gtk-driver chromium firefox-esr openbox curl python3 imagemagick
 )
 # Node may come from another packaging that bundles npm; only ask Debian for it when absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
