@@ -9,14 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "util/text.hpp"
-#include "util/utf8.hpp"
+#include "host/window_names.hpp"
 
 namespace quorvel::host {
 namespace {
 
-constexpr std::size_t kMaxTitleChars = 1024;
-constexpr std::size_t kMaxAppChars = 256;
 // Property lengths are in 32-bit units; a title past 16 KiB is cut anyway.
 constexpr std::uint32_t kMaxPropertyWords = 4096;
 
@@ -65,34 +62,6 @@ std::optional<std::uint32_t> cardinal_of(xcb_connection_t* c, xcb_get_property_c
   return v;
 }
 
-// WM_NAME is Latin-1: every byte is the code point of the same number.
-std::string latin1_to_utf8(std::string_view text) {
-  std::string out;
-  for (unsigned char ch : text) util::append_utf8(ch, out);
-  return out;
-}
-
-// The last non-empty piece of "instance\0Class\0": the class name.
-std::optional<std::string> class_name(const std::string& wm_class) {
-  std::optional<std::string> last;
-  std::size_t start = 0;
-  while (start <= wm_class.size()) {
-    const std::size_t end = std::min(wm_class.find('\0', start), wm_class.size());
-    if (end > start) last = wm_class.substr(start, end - start);
-    start = end + 1;
-  }
-  // A class that is not UTF-8 names no application.
-  if (last && util::to_valid_utf8(*last) != *last) return std::nullopt;
-  return last;
-}
-
-std::optional<std::string> tidy(const std::optional<std::string>& text, std::size_t max_chars) {
-  if (!text) return std::nullopt;
-  const std::string_view trimmed = util::trim_unicode(*text);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(util::first_chars(trimmed, max_chars));
-}
-
 }  // namespace
 
 X11Foreground read_x11_foreground(const char* display_name, std::uint32_t own_pid) {
@@ -138,13 +107,7 @@ X11Foreground read_x11_foreground(const char* display_name, std::uint32_t own_pi
   if (!exists) return {};
   if (pid != 0 && pid == own_pid) return {std::string("Quorvel Desktop Tracker"), std::string("Quorvel")};
 
-  if (title) {
-    title = util::to_valid_utf8(*title);
-  } else if (wm_name) {
-    title = latin1_to_utf8(*wm_name);
-  }
-  std::optional<std::string> app = wm_class ? class_name(*wm_class) : std::nullopt;
-  return {tidy(title, kMaxTitleChars), tidy(app, kMaxAppChars)};
+  return window_names(title, wm_name, wm_class);
 }
 
 }  // namespace quorvel::host
