@@ -54,6 +54,7 @@ TEST(SiteAddressTest, AddressesAsSitesWithEachDetail) {
       {"an IPv6 host that is not one", "[zz::1]", std::nullopt, std::nullopt},
       {"an IPv6 host followed by more", "[::1]x", std::nullopt, std::nullopt},
       {"an IPv6 host never closed", "[::1", std::nullopt, std::nullopt},
+      {"an IPv6 host cut short by a NUL", std::string("[2001::1\0 | x y]:443/x", 22), std::nullopt, std::nullopt},
       {"blank", "   ", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
