@@ -3,88 +3,31 @@
 #include "host/x11_foreground.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/xvfb_server.hpp"
+#include "test_windows.hpp"
 
 namespace quorvel::test {
 namespace {
-
-class Desktop {
- public:
-  explicit Desktop(const std::string& display) {
-    conn_ = xcb_connect(display.c_str(), nullptr);
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
-  }
-  ~Desktop() { xcb_disconnect(conn_); }
-  bool ok() const { return xcb_connection_has_error(conn_) == 0; }
-
-  xcb_atom_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                                    nullptr);
-    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-  }
-  xcb_window_t window() {
-    const xcb_window_t w = xcb_generate_id(conn_);
-    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, w, root_, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    return w;
-  }
-  void set(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::string& bytes) {
-    xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<std::uint32_t>(bytes.size()),
-                        bytes.data());
-  }
-  void set32(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, std::uint32_t value) {
-    xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, w, property, type, 32, 1, &value);
-  }
-  void activate(xcb_window_t w) {
-    set32(root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, w);
-    sync();
-  }
-  void destroy(xcb_window_t w) {
-    xcb_destroy_window(conn_, w);
-    sync();
-  }
-  void sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
-
-  // A window as an application leaves it: class, UTF-8 and Latin-1 names, pid.
-  xcb_window_t app_window(const std::string& wm_class, const std::optional<std::string>& net_name,
-                          const std::optional<std::string>& wm_name, std::uint32_t pid) {
-    const xcb_window_t w = window();
-    set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wm_class);
-    if (net_name) set(w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), *net_name);
-    if (wm_name) set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, *wm_name);
-    if (pid != 0) set32(w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, pid);
-    sync();
-    return w;
-  }
-
- private:
-  xcb_connection_t* conn_;
-  xcb_window_t root_;
-};
 
 class ForegroundTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server = XvfbServer::start();
     ASSERT_NE(server, nullptr);
-    desktop = std::make_unique<Desktop>(server->display());
+    desktop = std::make_unique<TestWindows>(server->display());
     ASSERT_TRUE(desktop->ok());
   }
   host::X11Foreground read() { return host::read_x11_foreground(server->display().c_str(), kOwnPid); }
 
   static constexpr std::uint32_t kOwnPid = 4242;
   std::unique_ptr<XvfbServer> server;
-  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<TestWindows> desktop;
 };
 
 TEST_F(ForegroundTest, TheActiveWindowGivesItsClassAndTitle) {
@@ -109,7 +52,7 @@ TEST_F(ForegroundTest, TheActiveWindowGivesItsClassAndTitle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    desktop->activate(desktop->app_window(c.wm_class, c.net_name, c.wm_name, c.pid));
+    desktop->set_active(desktop->app_window(c.wm_class, c.net_name, c.wm_name, c.pid));
     const host::X11Foreground front = read();
     EXPECT_EQ(front.app, c.app);
     EXPECT_EQ(front.title, c.title);
@@ -121,7 +64,7 @@ TEST_F(ForegroundTest, LongTextsAreCutByCharacters) {
   for (int i = 0; i < 1100; ++i) title += "\xC3\xA9";
   std::string wm_class("a", 2);  // "a\0", then a 300-letter class
   wm_class.append(300, 'A');
-  desktop->activate(desktop->app_window(wm_class, title, std::nullopt, 1));
+  desktop->set_active(desktop->app_window(wm_class, title, std::nullopt, 1));
   const host::X11Foreground front = read();
   ASSERT_TRUE(front.title && front.app);
   EXPECT_EQ(front.title->size(), 2048u);  // 1024 two-byte characters
@@ -133,7 +76,7 @@ TEST_F(ForegroundTest, NoActiveWindowOrOneThatIsGoneGivesNothing) {
   EXPECT_FALSE(front.app);
   EXPECT_FALSE(front.title);
   const xcb_window_t w = desktop->app_window(std::string("a\0A\0", 4), "T", std::nullopt, 1);
-  desktop->activate(w);
+  desktop->set_active(w);
   desktop->destroy(w);  // the property still names it
   front = read();
   EXPECT_FALSE(front.app);
