@@ -45,6 +45,7 @@ std::string_view trim_unicode(std::string_view s) {
 }
 
 std::string_view first_chars(std::string_view s, std::size_t max_chars) {
+  if (s.size() <= max_chars) return s;  // no character is shorter than a byte
   std::size_t i = 0, n = 0;
   while (i < s.size() && n < max_chars) {
     auto d = decode_utf8_at(s, i);
