@@ -1,6 +1,7 @@
 #include "apps/lower_case.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "util/utf8.hpp"
@@ -40,21 +41,54 @@ char32_t lower(char32_t c) {
   return c;
 }
 
+// Eight ASCII bytes at once: a capital's byte gets 0x20 added. Each byte is
+// below 0x80, so the sums below never carry into the next one.
+std::uint64_t lower_ascii_word(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t at_least_a = w + kOnes * (0x80 - 'A');  // high bit: byte >= 'A'
+  const std::uint64_t above_z = w + kOnes * (0x80 - 'Z' - 1);  // high bit: byte > 'Z'
+  const std::uint64_t capitals = (at_least_a ^ above_z) & (kOnes * 0x80);
+  return w | (capitals >> 2);
+}
+
 }  // namespace
 
+// Titles are lower-cased several times per sample and are mostly ASCII. No
+// mapping makes a character longer, so the result is written over a copy.
 std::string lower_case(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text);
+  char* w = out.data();
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto d = util::decode_utf8_at(text, i);
-    if (!d) {
-      out.push_back(text[i++]);
+    if (i + 8 <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & 0x8080808080808080) == 0) {
+        word = lower_ascii_word(word);
+        std::memcpy(w, &word, 8);
+        w += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      *w++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+      ++i;
       continue;
     }
-    util::append_utf8(lower(d->cp), out);
-    i += d->len;
+    const auto d = util::decode_utf8_at(text, i);
+    std::string_view ch = text.substr(i, d ? d->len : 1);
+    std::string lowered;
+    if (d && lower(d->cp) != d->cp) {
+      util::append_utf8(lower(d->cp), lowered);
+      ch = lowered;
+    }
+    std::memcpy(w, ch.data(), ch.size());
+    w += ch.size();
+    i += d ? d->len : 1;
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 

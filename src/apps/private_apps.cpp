@@ -38,9 +38,15 @@ bool glob_match(std::string_view pattern, std::string_view text) {
       ++p;
       ++t;
     } else if (star != std::string_view::npos) {
-      // Let the last star take one more character and try again from there.
+      // Let the last star take more characters and try again from there: up
+      // to the next place where the character after the star comes.
       p = star + 1;
-      t = ++resume;
+      ++resume;
+      if (p < pattern.size() && pattern[p] != '*') {
+        resume = text.find(pattern[p], resume);
+        if (resume == std::string_view::npos) return false;
+      }
+      t = resume;
     } else {
       return false;
     }
@@ -66,7 +72,9 @@ PrivateAppMatcher build_private_matcher(const std::vector<std::string>& private_
 
 bool is_private(const PrivateAppMatcher& matcher, const std::optional<std::string>& app,
                 const std::optional<std::string>& title) {
-  if (app) {
+  // Most lists name applications only: a title nobody asks about is not
+  // lower-cased.
+  if (app && !matcher.app_patterns.empty()) {
     const std::string name = normalised(*app);
     const std::string_view stem = without_exe(name);
     if (!name.empty() && std::ranges::any_of(matcher.app_patterns,
@@ -74,7 +82,7 @@ bool is_private(const PrivateAppMatcher& matcher, const std::optional<std::strin
       return true;
     }
   }
-  if (title) {
+  if (title && !matcher.title_patterns.empty()) {
     const std::string text = normalised(*title);
     if (!text.empty() && std::ranges::any_of(matcher.title_patterns,
                                              [&](const std::string& p) { return glob_match(p, text); })) {

@@ -11,8 +11,11 @@ namespace {
 
 bool private_window(const std::optional<std::string>& title) { return title && is_private_browsing(*title); }
 
+// Mostly the window has not changed: the same name and title need no second
+// look (`fg` is known not to be a private window).
 bool still_in_front(const WindowInFront& fg, const WindowInFront& now) {
-  return now.app && normalized_app_name(*now.app) == normalized_app_name(*fg.app) && !private_window(now.title);
+  return now.app && (*now.app == *fg.app || normalized_app_name(*now.app) == normalized_app_name(*fg.app)) &&
+         (now.title == fg.title || !private_window(now.title));
 }
 
 std::optional<std::string> site_of(const WindowInFront& fg, const SiteRules& rules,

@@ -43,6 +43,8 @@ std::string_view char_at(std::string_view text, std::size_t i) {
 // The trimming rule already knows Unicode's white space: a character it
 // trims away entirely is one.
 bool is_white_space_char(std::string_view one_char) {
+  // Asked for every character of a name; most are ASCII.
+  if (one_char.size() == 1) return one_char[0] == ' ' || (one_char[0] >= '\t' && one_char[0] <= '\r');
   return !one_char.empty() && util::trim_unicode(one_char).empty();
 }
 

@@ -1,6 +1,7 @@
 #include "sites/title_domain.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "apps/lower_case.hpp"
@@ -20,9 +21,15 @@ constexpr std::string_view kMiddleDot = "\u00b7";
 constexpr std::string_view kEnDash = "\u2013";
 constexpr std::string_view kEmDash = "\u2014";
 
-bool is_token_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+constexpr auto kTokenChars = [] {
+  std::array<bool, 256> table{};
+  for (char c = 'a'; c <= 'z'; ++c) table[static_cast<unsigned char>(c)] = true;
+  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = true;
+  table['-'] = table['.'] = true;
+  return table;
+}();
+
+bool is_token_char(char c) { return kTokenChars[static_cast<unsigned char>(c)]; }
 
 bool is_separating_mark(std::string_view ch) {
   return ch == kMiddleDot || ch == kEnDash || ch == kEmDash || is_white_space_char(ch);
@@ -48,24 +55,39 @@ bool is_top_level_label(std::string_view label) {
          std::ranges::find(kFileEndings, label) == std::end(kFileEndings);
 }
 
-}  // namespace
-
-std::vector<std::string> title_candidates(std::string_view title) {
-  const std::string lower = apps::lower_case(title);
-  const std::string_view text = lower;
-  std::vector<std::string> out;
+// Hands each candidate of the lower-cased title to `take` until it says it is
+// done; with `dotted_only` just those with a dot, as every domain has one.
+template <typename Take>
+void scan_candidates(std::string_view text, bool dotted_only, Take take) {
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!is_token_char(text[i])) {
+    if (dotted_only) {
+      // Straight to the token around the next dot; the token before ended
+      // at `i`, so the walk back stops after it.
+      const std::size_t dot = text.find('.', i);
+      if (dot == std::string_view::npos) return;
+      for (i = dot; i > 0 && is_token_char(text[i - 1]);) --i;
+    } else if (!is_token_char(text[i])) {
       ++i;
       continue;
     }
     const std::size_t start = i;
     while (i < text.size() && is_token_char(text[i])) ++i;
-    if (may_precede(char_before(text, start)) && may_follow(char_at(text, i))) {
-      out.emplace_back(text.substr(start, i - start));
+    if (may_precede(char_before(text, start)) && may_follow(char_at(text, i)) &&
+        take(text.substr(start, i - start))) {
+      return;
     }
   }
+}
+
+}  // namespace
+
+std::vector<std::string> title_candidates(std::string_view title) {
+  std::vector<std::string> out;
+  scan_candidates(apps::lower_case(title), false, [&](std::string_view candidate) {
+    out.emplace_back(candidate);
+    return false;
+  });
   return out;
 }
 
@@ -85,12 +107,15 @@ bool is_domain(std::string_view candidate) {
   return labels >= 2 && is_top_level_label(last);
 }
 
+// Most words of a title are candidates; only the first domain is wanted.
 std::optional<std::string> domain_from_title(std::string_view title) {
-  for (const std::string& candidate : title_candidates(title)) {
-    if (!is_domain(candidate)) continue;
-    return normalize_site(without_outer_dots(candidate), SiteDetail::Domain);
-  }
-  return std::nullopt;
+  std::optional<std::string> site;
+  scan_candidates(apps::lower_case(title), true, [&](std::string_view candidate) {
+    if (!is_domain(candidate)) return false;
+    site = normalize_site(without_outer_dots(candidate), SiteDetail::Domain);
+    return true;
+  });
+  return site;
 }
 
 }  // namespace quorvel::sites
