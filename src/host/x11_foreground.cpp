@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +65,79 @@ std::optional<std::uint32_t> cardinal_of(xcb_connection_t* c, xcb_get_property_c
   return v;
 }
 
+struct Atoms {
+  xcb_atom_t active = XCB_ATOM_NONE, pid = XCB_ATOM_NONE, net_name = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE;
+  bool operator==(const Atoms&) const = default;
+};
+
+struct AtomRequests {
+  xcb_intern_atom_cookie_t active, pid, net_name, utf8;
+};
+
+AtomRequests request_atoms(xcb_connection_t* c) {
+  return {intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_WM_PID"), intern(c, "_NET_WM_NAME"),
+          intern(c, "UTF8_STRING")};
+}
+
+Atoms atoms_of(xcb_connection_t* c, const AtomRequests& r) {
+  return {atom_reply(c, r.active), atom_reply(c, r.pid), atom_reply(c, r.net_name), atom_reply(c, r.utf8)};
+}
+
+struct WindowRequests {
+  xcb_get_property_cookie_t pid;
+  xcb_get_geometry_cookie_t geometry;
+  std::optional<xcb_get_property_cookie_t> net_name;
+  xcb_get_property_cookie_t wm_name, wm_class;
+};
+
+WindowRequests request_window(xcb_connection_t* c, xcb_window_t w, const Atoms& atoms) {
+  WindowRequests r;
+  r.pid = get(c, w, atoms.pid, XCB_ATOM_CARDINAL);
+  r.geometry = xcb_get_geometry(c, w);
+  if (atoms.net_name != XCB_ATOM_NONE) r.net_name = get(c, w, atoms.net_name, atoms.utf8);
+  r.wm_name = get(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+  r.wm_class = get(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+  return r;
+}
+
+void discard(xcb_connection_t* c, const WindowRequests& r) {
+  xcb_discard_reply(c, r.pid.sequence);
+  xcb_discard_reply(c, r.geometry.sequence);
+  if (r.net_name) xcb_discard_reply(c, r.net_name->sequence);
+  xcb_discard_reply(c, r.wm_name.sequence);
+  xcb_discard_reply(c, r.wm_class.sequence);
+}
+
+X11Foreground window_answer(xcb_connection_t* c, const WindowRequests& r, std::uint32_t own_pid) {
+  const std::uint32_t pid = cardinal_of(c, r.pid).value_or(0);
+  xcb_generic_error_t* gone = nullptr;
+  Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, &gone));
+  const bool exists = geometry != nullptr && gone == nullptr;
+  std::free(gone);
+  std::optional<std::string> title = r.net_name ? bytes_of(c, *r.net_name) : std::nullopt;
+  auto wm_name = bytes_of(c, r.wm_name);
+  auto wm_class = bytes_of(c, r.wm_class);
+  if (!exists) return {};
+  if (pid != 0 && pid == own_pid) return {std::string("Quorvel Desktop Tracker"), std::string("Quorvel")};
+  return window_names(title, wm_name, wm_class);
+}
+
+// What the last sample learnt of a display: its atoms, which change only
+// when the server starts again, and the window then in front, which mostly
+// still is. Requests built on them go out with the requests that check them,
+// so a right guess saves the two waits for the server that follow the
+// connection; a wrong one is thrown away and costs nothing more than
+// asking afresh.
+struct Remembered {
+  std::string display;
+  xcb_window_t root = XCB_WINDOW_NONE;
+  Atoms atoms;
+  xcb_window_t window = XCB_WINDOW_NONE;
+};
+
+std::mutex remembered_mutex;
+Remembered remembered;
+
 }  // namespace
 
 X11Foreground read_x11_foreground(const char* display_name, std::uint32_t own_pid) {
@@ -75,39 +151,47 @@ X11Foreground read_x11_foreground(const char* display_name, std::uint32_t own_pi
   if (screens.rem == 0) return {};
   const xcb_window_t root = screens.data->root;
 
+  const char* display_env = display_name != nullptr ? display_name : std::getenv("DISPLAY");
+  Remembered guess;
+  guess.display = display_env != nullptr ? display_env : "";
+  {
+    std::lock_guard lock(remembered_mutex);
+    if (remembered.display == guess.display && remembered.root == root) guess = remembered;
+  }
+  const bool guessing = guess.atoms.active != XCB_ATOM_NONE;
+
   // Every request goes out before the first answer is awaited.
-  const auto active_cookie = intern(c, "_NET_ACTIVE_WINDOW");
-  const auto pid_cookie = intern(c, "_NET_WM_PID");
-  const auto name_cookie = intern(c, "_NET_WM_NAME");
-  const auto utf8_cookie = intern(c, "UTF8_STRING");
-  const xcb_atom_t active_atom = atom_reply(c, active_cookie);
-  const xcb_atom_t pid_atom = atom_reply(c, pid_cookie);
-  const xcb_atom_t name_atom = atom_reply(c, name_cookie);
-  const xcb_atom_t utf8_atom = atom_reply(c, utf8_cookie);
-  if (active_atom == XCB_ATOM_NONE) return {};
+  const AtomRequests atom_requests = request_atoms(c);
+  std::optional<xcb_get_property_cookie_t> guessed_active;
+  std::optional<WindowRequests> guessed_window;
+  if (guessing) {
+    guessed_active = get(c, root, guess.atoms.active, XCB_ATOM_WINDOW);
+    if (guess.window != XCB_WINDOW_NONE) guessed_window = request_window(c, guess.window, guess.atoms);
+  }
+  const Atoms atoms = atoms_of(c, atom_requests);
+  const bool atoms_held = guessing && atoms == guess.atoms;
 
-  const auto active = cardinal_of(c, get(c, root, active_atom, XCB_ATOM_WINDOW));
-  if (!active || *active == 0) return {};
-  const xcb_window_t w = *active;
+  std::optional<std::uint32_t> active;
+  if (atoms_held) {
+    active = cardinal_of(c, *guessed_active);
+  } else {
+    if (guessed_active) xcb_discard_reply(c, guessed_active->sequence);
+    if (atoms.active != XCB_ATOM_NONE) active = cardinal_of(c, get(c, root, atoms.active, XCB_ATOM_WINDOW));
+  }
+  const xcb_window_t w = active.value_or(XCB_WINDOW_NONE);
+  {
+    std::lock_guard lock(remembered_mutex);
+    remembered = {guess.display, root, atoms, w};
+  }
 
-  const auto pid_request = get(c, w, pid_atom, XCB_ATOM_CARDINAL);
-  const auto geometry_request = xcb_get_geometry(c, w);
-  const auto net_name_request = get(c, w, name_atom, utf8_atom);
-  const auto wm_name_request = get(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-  const auto class_request = get(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-
-  const std::uint32_t pid = cardinal_of(c, pid_request).value_or(0);
-  xcb_generic_error_t* gone = nullptr;
-  Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometry_request, &gone));
-  const bool exists = geometry != nullptr && gone == nullptr;
-  std::free(gone);
-  std::optional<std::string> title = name_atom != XCB_ATOM_NONE ? bytes_of(c, net_name_request) : std::nullopt;
-  auto wm_name = bytes_of(c, wm_name_request);
-  auto wm_class = bytes_of(c, class_request);
-  if (!exists) return {};
-  if (pid != 0 && pid == own_pid) return {std::string("Quorvel Desktop Tracker"), std::string("Quorvel")};
-
-  return window_names(title, wm_name, wm_class);
+  X11Foreground front;
+  if (guessed_window && atoms_held && w == guess.window) {
+    front = window_answer(c, *guessed_window, own_pid);
+  } else {
+    if (guessed_window) discard(c, *guessed_window);
+    if (w != XCB_WINDOW_NONE) front = window_answer(c, request_window(c, w, atoms), own_pid);
+  }
+  return front;
 }
 
 }  // namespace quorvel::host

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,40 @@ TEST_F(ForegroundTest, LongTextsAreCutByCharacters) {
   ASSERT_TRUE(front.title && front.app);
   EXPECT_EQ(front.title->size(), 2048u);  // 1024 two-byte characters
   EXPECT_EQ(front.app->size(), 256u);
+}
+
+// A sample builds on what the one before it learnt of the display; each
+// read must still see the window as it is now.
+TEST_F(ForegroundTest, ReadingAgainSeesTheWindowAsItIsNow) {
+  const xcb_window_t w = desktop->app_window(std::string("gedit\0Gedit\0", 12), "draft 1", std::nullopt, 5);
+  const xcb_window_t other = desktop->app_window(std::string("xterm\0XTerm\0", 12), "shell", std::nullopt, 6);
+  const auto rename = [&](const char* title) {
+    desktop->set(w, desktop->atom("_NET_WM_NAME"), desktop->atom("UTF8_STRING"), title);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::optional<std::string> app, title;
+  };
+  const Step steps[] = {
+      {"first read", [&] { desktop->set_active(w); }, "Gedit", "draft 1"},
+      {"the same window renamed", [&] { rename("draft 2"); }, "Gedit", "draft 2"},
+      {"another window in front", [&] { desktop->set_active(other); }, "XTerm", "shell"},
+      {"back again", [&] { desktop->set_active(w); }, "Gedit", "draft 2"},
+      {"now named as ours", [&] { desktop->set32(w, desktop->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, kOwnPid); },
+       "Quorvel", "Quorvel Desktop Tracker"},
+      {"gone, still named by the root", [&] { desktop->destroy(w); }, std::nullopt, std::nullopt},
+      {"nothing in front", [&] { desktop->set_active(XCB_WINDOW_NONE); }, std::nullopt, std::nullopt},
+      {"one in front again", [&] { desktop->set_active(other); }, "XTerm", "shell"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    desktop->sync();
+    const host::X11Foreground front = read();
+    EXPECT_EQ(front.app, step.app);
+    EXPECT_EQ(front.title, step.title);
+  }
 }
 
 TEST_F(ForegroundTest, NoActiveWindowOrOneThatIsGoneGivesNothing) {
