@@ -1,0 +1,67 @@
+// One sample of the window in front, as the tick takes it every second: a
+// short X connection of its own and a handful of property requests, against
+// an Xvfb holding 50 application windows.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "host/x11_foreground.hpp"
+#include "support/xvfb_server.hpp"
+#include "test_windows.hpp"
+
+namespace {
+
+using quorvel::test::TestWindows;
+using quorvel::test::XvfbServer;
+
+constexpr int kWindows = 50;
+
+struct Desktop {
+  std::unique_ptr<XvfbServer> server;
+  std::unique_ptr<TestWindows> windows;  // kept open: the windows live with it
+};
+
+Desktop& desktop() {
+  static Desktop d = [] {
+    Desktop made;
+    made.server = XvfbServer::start();
+    if (!made.server) {
+      std::fprintf(stderr, "no Xvfb\n");
+      std::exit(1);
+    }
+    made.windows = std::make_unique<TestWindows>(made.server->display());
+    xcb_window_t front = XCB_WINDOW_NONE;
+    for (int i = 0; i < kWindows; ++i) {
+      const std::string n = std::to_string(i);
+      const xcb_window_t w = made.windows->app_window(std::string("app") + n + '\0' + "App" + n + '\0',
+                                                      "Document " + n + " \xE2\x80\x94 App" + n, "Document " + n,
+                                                      static_cast<std::uint32_t>(10'000 + i));
+      made.windows->map(w);
+      if (i == kWindows / 2) front = w;
+    }
+    made.windows->set_active(front);
+    return made;
+  }();
+  return d;
+}
+
+void BM_ForegroundSample(benchmark::State& state) {
+  const std::string display = desktop().server->display();
+  const auto own = static_cast<std::uint32_t>(::getpid());
+  for (auto _ : state) {
+    quorvel::host::X11Foreground front = quorvel::host::read_x11_foreground(display.c_str(), own);
+    if (front.app != "App25") state.SkipWithError("wrong window in front");
+    benchmark::DoNotOptimize(front);
+  }
+}
+BENCHMARK(BM_ForegroundSample)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
