@@ -2,7 +2,7 @@
 # they need on a fresh Debian machine first.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-sanitize test test-sanitize demo clean
+.PHONY: all deps build build-sanitize test test-sanitize demo clean fuzz
 
 all: build
 
@@ -25,6 +25,14 @@ test: build build-sanitize
 
 demo: build
 	bash scripts/demo.sh
+
+# The libFuzzer targets of fuzz/ (clang, address and undefined-behaviour
+# sanitizers), apart from the build and the tests: FUZZ_RUNS executions each,
+# e.g. `make fuzz FUZZ_RUNS=10000000`; fuzz/README.md has the rest.
+FUZZ_RUNS ?= 1000000
+fuzz:
+	bash fuzz/install-deps.sh
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(JOBS) bash fuzz/run.sh
 
 clean:
 	rm -rf build build-sanitize
