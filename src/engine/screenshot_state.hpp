@@ -15,17 +15,17 @@ struct LastScreenshot {
   bool blurred = false;
 };
 
-// The per-slot plan of screenshot moments.
+// The capture moments of one slot. Outlives the intervals of its slot, so
+// a timer stopped and started again in the slot keeps its moments.
 struct ScreenshotSchedule {
-  std::int64_t slot_index = 0;
-  std::vector<std::int64_t> moments_ms;
-  bool enabled = false;
-  std::uint8_t per_slot_min = 0;
+  std::vector<std::int64_t> times;  // unix ms, ascending; a moment goes when it falls due
+  std::int64_t slot = 0;
+  std::uint8_t per_slot_min = 0;  // the policy counts it was drawn with
   std::uint8_t per_slot = 0;
 };
 
 struct ScreenshotState {
-  std::optional<ScreenshotSchedule> plan;
+  std::optional<ScreenshotSchedule> schedule;
   bool capture_running = false;
   std::optional<LastScreenshot> last;
 
