@@ -1,6 +1,8 @@
 #include "db/recovery.hpp"
 
 #include <string>
+#include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "db/interval_sites.hpp"
@@ -63,6 +65,39 @@ StoreResult<int> recover_open_intervals(LocalStore& store) {
     log::info(log::engine(), "recovered {} interval(s) left open by a previous run", recovered->closed);
   }
   return recovered->closed;
+}
+
+StoreResult<int> remove_stray_screenshot_files(LocalStore& store, const std::filesystem::path& screenshots_dir) {
+  namespace fs = std::filesystem;
+  auto known = store.collect_screenshot_files("1");
+  if (!known) return Err{std::move(known).error()};
+  std::unordered_set<std::string> named;
+  for (const std::string& p : *known) named.insert(fs::path(p).lexically_normal().string());
+
+  std::vector<fs::path> stray;
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(screenshots_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec)) {
+      folders.push_back(it->path());
+    } else if (!named.contains(it->path().lexically_normal().string())) {
+      stray.push_back(it->path());
+    }
+  }
+  int removed = 0;
+  for (const fs::path& p : stray) {
+    std::error_code rm;
+    if (fs::remove(p, rm)) ++removed;
+    if (rm) log::warn(log::db(), "could not delete {}: {}", p.string(), rm.message());
+  }
+  // Deepest first, so a folder emptied by its subfolders goes too; a folder
+  // that still holds something stays.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    std::error_code ignored;
+    fs::remove(*it, ignored);
+  }
+  if (removed > 0) log::info(log::db(), "removed {} screenshot file(s) without a queued row", removed);
+  return removed;
 }
 
 }  // namespace quorvel::db

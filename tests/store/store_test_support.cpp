@@ -87,9 +87,9 @@ void insert_interval(db::Connection& conn, const IntervalRow& r) {
 void insert_screenshot(db::Connection& conn, const ScreenshotRow& r) {
   auto done = conn.execute(
       "INSERT INTO local_screenshots (screenshot_id, interval_id, captured_at, monitor_index, "
-      "file_path, width, height, file_size_bytes, file_deleted) VALUES (?1, ?2, ?3, 0, ?4, 1600, "
-      "900, 4, ?5)",
-      r.id, r.interval_id, r.captured_at, r.file_path, r.file_deleted);
+      "file_path, width, height, file_size_bytes, file_deleted, uploaded) VALUES (?1, ?2, ?3, 0, ?4, 1600, "
+      "900, ?6, ?5, ?7)",
+      r.id, r.interval_id, r.captured_at, r.file_path, r.file_deleted, r.file_size_bytes, r.uploaded);
   ASSERT_TRUE(done.ok()) << done.error().message;
 }
 

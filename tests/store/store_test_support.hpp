@@ -82,6 +82,8 @@ struct ScreenshotRow {
   std::int64_t captured_at = 1'700'000'100'000;
   std::string file_path = "unused.webp";
   int file_deleted = 0;
+  std::int64_t file_size_bytes = 4;
+  int uploaded = 0;
 };
 void insert_screenshot(db::Connection& conn, const ScreenshotRow& row);
 void insert_sites(db::Connection& conn, const std::string& interval_id);

@@ -1,0 +1,58 @@
+#include "db/capture_skips.hpp"
+
+#include <algorithm>
+
+#include "db/transaction.hpp"
+#include "util/json.hpp"
+
+namespace quorvel::db {
+namespace {
+
+constexpr std::int64_t kMaxCount = 1000;
+
+Json stored_array(const std::optional<std::string>& stored) {
+  if (!stored) return Json::array();
+  Json j = Json::parse(*stored, nullptr, false);
+  if (!j.is_array()) return Json::array();
+  // Keep only well-formed elements; one bad element should not cost the rest.
+  Json out = Json::array();
+  for (const Json& e : j) {
+    if (e.is_object() && e.contains("reason") && e["reason"].is_string() && e.contains("count") &&
+        e["count"].is_number_integer()) {
+      out.push_back(Json{{"reason", e["reason"]}, {"count", e["count"]}});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string add_capture_skip(const std::optional<std::string>& stored, std::string_view reason) {
+  Json skips = stored_array(stored);
+  auto it = std::find_if(skips.begin(), skips.end(),
+                         [&](const Json& e) { return e["reason"].get_ref<const std::string&>() == reason; });
+  if (it == skips.end()) {
+    skips.push_back(Json{{"reason", std::string(reason)}, {"count", 1}});
+  } else {
+    (*it)["count"] = std::min<std::int64_t>((*it)["count"].get<std::int64_t>() + 1, kMaxCount);
+  }
+  return skips.dump();
+}
+
+StoreResult<Unit> record_capture_skip(Connection& conn, const std::string& interval_id, std::string_view reason) {
+  auto tx = begin_transaction(conn);
+  if (!tx) return Err{std::move(tx).error()};
+  auto row = conn.query_row(
+      cached("SELECT capture_skips_json FROM local_intervals WHERE interval_id = ?1 AND synced = 0"), interval_id);
+  if (!row) return Err{std::move(row).error()};
+  if (!*row) return ok_unit;
+  const std::string skips = add_capture_skip((*row)->text_at(0), reason);
+  if (auto w = conn.execute(cached("UPDATE local_intervals SET capture_skips_json = ?2 WHERE interval_id = ?1"),
+                            interval_id, skips);
+      !w) {
+    return Err{std::move(w).error()};
+  }
+  return tx->commit();
+}
+
+}  // namespace quorvel::db
