@@ -16,7 +16,9 @@ Engine::Engine(EngineDeps deps)
       monitor_(std::move(deps.monitor)),
       store_(std::move(deps.store)),
       scheduler_(std::move(deps.scheduler)),
-      credentials_(std::move(deps.credentials)) {
+      credentials_(std::move(deps.credentials)),
+      random_(std::move(deps.random)),
+      storage_limits_(deps.storage_limits) {
   state_.session = std::move(deps.session);
   state_.policy = std::move(deps.policy);
   created_wall_s_ = floor_div(host_->wall_ms(), 1000);

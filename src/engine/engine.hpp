@@ -11,6 +11,7 @@
 #include "runtime/fair_mutex.hpp"
 #include "runtime/scheduler.hpp"
 #include "runtime/wake_signal.hpp"
+#include "util/random.hpp"
 #include "util/slot_math.hpp"
 #include "util/version.hpp"
 
@@ -25,6 +26,15 @@ namespace quorvel::engine {
 
 inline constexpr const char* kPlatform = "linux";
 
+// How much unsent screenshot data the queue may hold, and how little free
+// disk pauses capturing.
+struct StorageLimits {
+  std::uint64_t queue_cap = 2'147'483'648;  // 2 GiB
+  std::uint64_t low_disk = 209'715'200;     // 200 MiB
+  std::uint64_t pause_at() const { return queue_cap / 100 * 95; }
+  std::uint64_t stay_paused_at() const { return queue_cap / 100 * 90; }
+};
+
 struct EngineDeps {
   std::filesystem::path data_dir;
   std::filesystem::path screenshots_dir;
@@ -36,6 +46,8 @@ struct EngineDeps {
   std::shared_ptr<credentials::CredentialStore> credentials;
   std::optional<Session> session;
   PolicyState policy;
+  std::shared_ptr<util::RandomSource> random = util::system_random();
+  StorageLimits storage_limits;
 };
 
 // The one shared object through which every task, command and the tray reach
@@ -89,6 +101,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   const std::string& device_id() const { return device_id_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
   const std::filesystem::path& screenshots_dir() const { return screenshots_dir_; }
+  // Draws under the engine lock only: a seeded source is not thread-safe.
+  util::RandomSource& random() const { return *random_; }
+  const StorageLimits& storage_limits() const { return storage_limits_; }
 
   // Wall-clock seconds and monotonic milliseconds when the engine was made:
   // the reference of the first tick.
@@ -106,6 +121,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::shared_ptr<db::LocalStore> store_;
   std::shared_ptr<runtime::Scheduler> scheduler_;
   std::shared_ptr<credentials::CredentialStore> credentials_;
+  std::shared_ptr<util::RandomSource> random_;
+  StorageLimits storage_limits_;
   mutable std::mutex refresh_mutex_;
   std::shared_ptr<runtime::WakeSignal> upload_nudge_ = std::make_shared<runtime::WakeSignal>();
   std::shared_ptr<runtime::WakeSignal> heartbeat_nudge_ = std::make_shared<runtime::WakeSignal>();

@@ -4,6 +4,7 @@
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
 #include "db/transaction.hpp"
+#include "engine/screenshot_plan.hpp"
 #include "engine/session_policy.hpp"
 #include "util/uuid.hpp"
 
@@ -83,13 +84,16 @@ db::IntervalRow opening_row(const EngineState& s, const TrackingSession& t) {
   return r;
 }
 
-// What follows a written opening: the selection the tray starts from, and
-// counting input under the new segment's policy.
-void after_open(const Engine& engine, const TrackingSession& t) {
+// What follows a written opening: the selection the tray starts from,
+// counting input under the new segment's policy, and the slot's screenshots.
+void after_open(const Engine& engine, EngineState& s, const TrackingSession& t) {
   const Json selection = {{"projectId", t.project_id},
                           {"taskId", t.task_id ? Json(*t.task_id) : Json(nullptr)}};
   (void)engine.store().kv_set("last_selection", selection.dump());
   engine.monitor().set_counting(t.applied.policy.record_activity);
+  const AgentPolicy& p = t.applied.policy;
+  plan_screenshots(s.screenshots.schedule, t.segment_start, p.screenshots_per_slot, p.screenshots_per_slot_min,
+                   engine.random());
 }
 
 SegmentStart next_segment_of(const EngineState& s, const TrackingSession& session, std::int64_t t) {
@@ -105,7 +109,7 @@ SegmentResult open_segment(const Engine& engine, EngineState& s, SegmentStart st
   auto written = engine.store().with_lock(
       [&](db::Connection& conn) { return db::upsert_interval(conn, row, now_s(engine)); });
   if (!written) return Err{local_db_error(written.error().message)};
-  after_open(engine, t);
+  after_open(engine, s, t);
   return t;
 }
 
@@ -150,7 +154,7 @@ SegmentResult close_and_reopen(const Engine& engine, EngineState& s, const Track
   });
   if (!files) return Err{local_db_error(files.error().message)};
   after_close(s, plan, *files);
-  after_open(engine, next);
+  after_open(engine, s, next);
   return next;
 }
 

@@ -25,6 +25,10 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
   if (!store) return Err{store.error().message};
 
   if (auto recovered = db::recover_open_intervals(**store); !recovered) return Err{recovered.error().message};
+  // Leftover files cost only disk space: no reason to refuse to start.
+  if (auto swept = db::remove_stray_screenshot_files(**store, screenshots); !swept) {
+    log::warn(log::engine(), "could not look for stray screenshot files: {}", swept.error().message);
+  }
   db::housekeeping(**store, floor_div(in.host->wall_ms(), 1000));
 
   auto device_id = db::ensure_device_id(**store);
@@ -48,6 +52,8 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
       .credentials = std::move(credentials),
       .session = std::move(session),
       .policy = std::move(policy),
+      .random = std::move(in.random),
+      .storage_limits = in.storage_limits,
   });
 
   start_tick_loop(engine);

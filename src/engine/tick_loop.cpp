@@ -4,6 +4,7 @@
 #include "db/screenshot_files.hpp"
 #include "engine/automatic_stop.hpp"
 #include "engine/snapshot_text.hpp"
+#include "engine/storage_guard.hpp"
 #include "engine/tick_steps.hpp"
 #include "util/log.hpp"
 
@@ -37,6 +38,7 @@ std::optional<Notice> track_one_tick(TickContext& ctx) {
   if (auto ended = stop_or_fail(check_limits_and_budget(ctx))) return *ended;
   if (auto r = release_grace(ctx); !r) return fail(r.error());
   if (auto ended = stop_or_fail(roll_over_slots(ctx))) return *ended;
+  if (auto r = take_due_screenshots(ctx); !r) return fail(r.error());
   if (auto r = save_periodically(ctx); !r) return fail(r.error());
   return std::nullopt;
 }
@@ -44,6 +46,7 @@ std::optional<Notice> track_one_tick(TickContext& ctx) {
 void housekeeping_by_tick_number(Engine& engine, EngineState& s) {
   const std::uint64_t n = s.tick.counter;
   if (n % 5 == 0) engine.refresh_figures(s);
+  if (n % 30 == 0) run_storage_guard(engine, s);
   if (n % 3600 == 0) {
     auto paths = engine.store().purge_failed_screenshot_files(floor_div(engine.host().wall_ms(), 1000));
     if (paths) db::remove_screenshot_files(*paths);
@@ -89,6 +92,7 @@ runtime::JobId start_tick_loop(const std::shared_ptr<Engine>& engine) {
   {
     auto s = engine->lock();
     engine->refresh_figures(*s);
+    run_storage_guard(*engine, *s);
   }
   std::weak_ptr<Engine> weak = engine;
   const runtime::Millis origin = engine->scheduler().now();

@@ -58,6 +58,9 @@ StepOutcome check_limits_and_budget(TickContext& ctx);
 StepStatus release_grace(TickContext& ctx);
 // Closes the segment at each slot end passed and opens the next one there.
 StepOutcome roll_over_slots(TickContext& ctx);
+// Starts a screenshot when one of the slot's moments has come, or counts it
+// as skipped while the storage guard pauses capturing.
+StepStatus take_due_screenshots(TickContext& ctx);
 // Writes the open segment's figures every 30 seconds.
 StepStatus save_periodically(TickContext& ctx);
 

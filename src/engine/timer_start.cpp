@@ -6,6 +6,7 @@
 #include "engine/session_policy.hpp"
 #include "engine/start_check.hpp"
 #include "engine/start_checks.hpp"
+#include "engine/storage_guard.hpp"
 #include "engine/timer.hpp"
 #include "util/log.hpp"
 
@@ -45,6 +46,7 @@ TimerResult open_first_segment(Engine& engine, const std::string& project_id,
   auto session = open_segment(engine, *s, {project_id, task_id, now, now, session_policy(s->policy, nullptr)});
   if (!session) return Err{std::move(session).error()};
   s->tracking = std::move(session).value();
+  run_storage_guard(engine, *s);
   engine.nudge_heartbeat();
   return engine.snapshot(*s);
 }

@@ -1,6 +1,9 @@
 // A tracked hour with the process killed at random moments: after every
 // start-up the queue is whole and little tracked time is lost.
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
 
 #include "db/local_store.hpp"
 #include "timer_fixture.hpp"
@@ -10,13 +13,33 @@ namespace {
 
 class CrashSafetyTest : public TimerTest, public ::testing::WithParamInterface<unsigned> {
  protected:
-  // As a killed process ends: nothing runs the exit handler.
+  // As a killed process ends: nothing runs the exit handler, and a capture
+  // may have been cut off while its file was being written.
   void kill_and_restart() {
     scheduler->stop();
+    const auto half_written = engine->screenshots_dir() / "interval-x" / "shot.webp.partial";
     engine.reset();
+    std::filesystem::create_directories(half_written.parent_path());
+    std::ofstream(half_written) << "RIFF";
     start();
   }
 
+  // Every queued screenshot has its file, and every file its row.
+  void expect_files_match_rows() {
+    std::set<std::string> rows;
+    engine->store().with_lock([&](db::Connection& c) {
+      auto paths = c.query("SELECT file_path FROM local_screenshots WHERE file_deleted = 0");
+      ASSERT_TRUE(paths.ok());
+      for (const db::Row& r : *paths) rows.insert(*r.text_at(0));
+    });
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(engine->screenshots_dir())) {
+      if (e.is_regular_file()) files.insert(e.path().string());
+    }
+    EXPECT_EQ(files, rows);
+  }
+
+  std::int64_t shots_taken() { return count_rows_sum("SELECT count(*) FROM local_screenshots"); }
   std::int64_t stored_seconds() {
     return count_rows_sum("SELECT COALESCE(SUM(total_seconds), 0) FROM local_intervals");
   }
@@ -65,11 +88,13 @@ TEST_P(CrashSafetyTest, EveryKillLosesAtMostTheTimeSinceTheLastSave) {
     SCOPED_TRACE("kill " + std::to_string(kills));
     ASSERT_FALSE(tracking());
     expect_whole_queue();
+    expect_files_match_rows();
     const std::int64_t kept = stored_seconds() - before;
     EXPECT_LE(kept, tracked);
     EXPECT_GE(kept, tracked - 31) << "tracked " << tracked << " s";
   }
   EXPECT_GE(kills, 6);
+  EXPECT_GT(shots_taken(), 0) << "the hour took no screenshots";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CrashSafetyTest, ::testing::Values(7u, 1234u, 99991u));

@@ -27,7 +27,12 @@ class EngineFixture : public ::testing::Test {
   void start() {
     scheduler = std::make_shared<runtime::VirtualScheduler>(clock);
     monitor = std::make_shared<activity::ActivityMonitor>(clock->wall_ms() / 1000);
-    auto started = engine::start_engine({.data_dir = dir.path(), .host = host, .monitor = monitor, .scheduler = scheduler});
+    auto started = engine::start_engine({.data_dir = dir.path(),
+                                         .host = host,
+                                         .monitor = monitor,
+                                         .scheduler = scheduler,
+                                         .random = random,
+                                         .storage_limits = storage_limits});
     ASSERT_TRUE(started.ok()) << started.error();
     engine = std::move(started).value();
   }
@@ -45,6 +50,9 @@ class EngineFixture : public ::testing::Test {
   std::shared_ptr<runtime::VirtualScheduler> scheduler;
   std::shared_ptr<activity::ActivityMonitor> monitor;
   std::shared_ptr<engine::Engine> engine;
+  // Set before start(): the screenshot moments' source and the queue's cap.
+  std::shared_ptr<util::RandomSource> random = util::system_random();
+  engine::StorageLimits storage_limits;
 };
 
 inline engine::AuthUser test_user(std::string id = "user-1") {

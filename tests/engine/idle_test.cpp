@@ -117,7 +117,7 @@ TEST_F(IdleTest, DiscardCutsTheIdlePeriodAndItsScreenshotsFromTheQueue) {
   EXPECT_TRUE(std::filesystem::exists(before));
   EXPECT_FALSE(std::filesystem::exists(during));
   EXPECT_FALSE(std::filesystem::exists(later));
-  EXPECT_EQ(count_rows(engine->store(), "local_screenshots"), 1);
+  EXPECT_EQ(count_rows(engine->store(), "local_screenshots", "screenshot_id LIKE 'shot-%'"), 1);
   for (const auto& row : rows) EXPECT_FALSE(row.held);
 }
 

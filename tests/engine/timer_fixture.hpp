@@ -67,6 +67,8 @@ class TimerTest : public EngineFixture {
     tzset();
     clock = std::make_shared<runtime::VirtualClock>(start_wall_ms_);
     host = std::make_shared<host::SimulatedHost>(clock);
+    // Small screens keep the screenshots taken along the way cheap.
+    host->set_monitors({{320, 200, 0x336699}});
     start();
     sign_in_offline();
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "sim_driver.hpp"
@@ -12,7 +13,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: quorvel-sim --data-dir DIR [--wall-ms N] [--events all|notick|none]\n");
+  std::fprintf(stderr, "usage: quorvel-sim --data-dir DIR [--wall-ms N] [--events all|notick|none] [--seed N]\n");
   return 2;
 }
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
   quorvel::sim::EventFilter filter = quorvel::sim::EventFilter::All;
+  std::optional<std::uint64_t> seed;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -33,6 +35,12 @@ int main(int argc, char** argv) {
     } else if (a == "--wall-ms" && has_value) {
       try {
         wall_ms = std::stoll(argv[++i]);
+      } catch (const std::exception&) {
+        return usage();
+      }
+    } else if (a == "--seed" && has_value) {
+      try {
+        seed = std::stoull(argv[++i]);
       } catch (const std::exception&) {
         return usage();
       }
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
   });
+  if (seed) driver.set_seed(*seed);
   if (auto error = driver.start()) {
     std::fprintf(stderr, "start-up failed: %s\n", error->c_str());
     return 1;

@@ -69,7 +69,12 @@ std::optional<std::string> SimDriver::start() {
   // The simulated desktop delivers input through requests: its hook always runs.
   monitor_->mark_started();
   auto started = engine::start_engine(engine::StartupInputs{
-      .data_dir = data_dir_, .host = host_, .monitor = monitor_, .scheduler = scheduler_, .loops = sync::agent_loops()});
+      .data_dir = data_dir_,
+      .host = host_,
+      .monitor = monitor_,
+      .scheduler = scheduler_,
+      .loops = sync::agent_loops(),
+      .random = random_});
   if (!started) return started.error();
   engine_ = std::move(started).value();
   // The first tick is due at once, as in the app.

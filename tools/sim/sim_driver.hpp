@@ -24,6 +24,9 @@ class SimDriver {
             std::function<void(const std::string& line)> out);
   ~SimDriver();
 
+  // Screenshot moments drawn from this seed, so a run can be replayed; call
+  // before start(). Without it they come from the kernel, as in the app.
+  void set_seed(std::uint64_t seed) { random_ = std::make_shared<util::SeededRandom>(seed); }
   // Runs start-up; the error text when it fails.
   std::optional<std::string> start();
   // One request line; prints its reply (and any events it caused).
@@ -46,6 +49,7 @@ class SimDriver {
   std::shared_ptr<runtime::VirtualScheduler> scheduler_;
   std::shared_ptr<activity::ActivityMonitor> monitor_;
   std::shared_ptr<engine::Engine> engine_;
+  std::shared_ptr<util::RandomSource> random_ = util::system_random();
   commands::CommandRegistry registry_ = commands::make_command_registry();
 };
 

@@ -120,5 +120,33 @@ TEST_F(AccountSimTest, TheTimerRunsOnVirtualTimeThroughClockChangesAndRestarts) 
   EXPECT_EQ(rows("total_seconds = 30"), 1);
 }
 
+TEST_F(AccountSimTest, ScreenshotsOfEveryMonitorAtTheSlotsMoments) {
+  command("login", {{"apiBase", server.url()}, {"email", kDemoEmail}, {"password", kDemoPassword}});
+  send({{"sim", "monitors"},
+        {"monitors", {{{"width", 320}, {"height", 200}, {"color", "#336699"}},
+                      {{"width", 160}, {"height", 100}, {"color", "#aa3300"}}}}});
+  send({{"sim", "foreground"}, {"app", "Editor"}, {"title", "Quarterly report"}});
+  const Json policy = command("get_state")["policy"]["policy"];
+  const int most = policy["screenshotsPerSlot"], least = policy["screenshotsPerSlotMin"];
+  ASSERT_GT(most, 0);
+  EXPECT_EQ(command("start_timer", {{"projectId", "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11"}, {"taskId", nullptr}})
+                ["tracking"],
+            true);
+  // Three whole slots from the slot boundary the simulator starts on.
+  std::vector<Json> shots;
+  for (int minute = 0; minute < 30; ++minute) {
+    send({{"sim", "input"}, {"kind", "key"}, {"count", 1}});
+    send({{"sim", "advance"}, {"seconds", 60}});
+    for (Json& e : events("quorvel://screenshot")) shots.push_back(std::move(e));
+  }
+  EXPECT_GE(static_cast<int>(shots.size()), 3 * std::min(least, most));
+  EXPECT_LE(static_cast<int>(shots.size()), 3 * most);
+  for (const Json& e : shots) {
+    EXPECT_EQ(e["monitorCount"], 2);
+    EXPECT_EQ(e["activeAppName"], "Editor");
+  }
+  EXPECT_EQ(command("get_state")["lastScreenshot"], shots.back());
+}
+
 }  // namespace
 }  // namespace quorvel::test
