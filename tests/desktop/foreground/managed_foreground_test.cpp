@@ -5,12 +5,15 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "host/x11_foreground.hpp"
+#include "support/child_process.hpp"
 #include "support/xvfb_server.hpp"
 #include "test_windows.hpp"
 #include "window_manager.hpp"
@@ -80,6 +83,24 @@ TEST_F(ManagedForegroundTest, TheWindowTheManagerActivatedGivesItsClassAndTitle)
     EXPECT_EQ(front.app, c.app);
     EXPECT_EQ(front.title, c.title);
   }
+}
+
+// An X Toolkit program names its window only in WM_NAME, in Latin-1 when the
+// title fits, and sets no _NET_WM_PID; openbox puts its new window in front.
+TEST_F(ManagedForegroundTest, ARealToolkitWindowGivesItsLatin1Name) {
+  const std::string title = "Caf\xC3\xA9 cr\xC3\xA8me \xC2\xB7 vi";
+  const auto program = ChildProcess::start({"sh", "-c", R"(exec "$@" 2>/dev/null)", "sh", "xmessage", "-title", title,
+                                            "A window of a real X client."},
+                                           {{"DISPLAY", server->display()}, {"LC_ALL", "C.UTF-8"}});
+  ASSERT_NE(program, nullptr);
+  host::X11Foreground front;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (front.app != "Xmessage" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    front = read();
+  }
+  ASSERT_EQ(front.app, "Xmessage") << "xmessage never came to the front";
+  EXPECT_EQ(front.title, title);
 }
 
 TEST_F(ManagedForegroundTest, NoWindowInFrontOrAClosedOneGivesNothing) {
