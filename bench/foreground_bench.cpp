@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/x11_foreground.hpp"
 #include "support/xvfb_server.hpp"
@@ -23,6 +24,7 @@ constexpr int kWindows = 50;
 struct Desktop {
   std::unique_ptr<XvfbServer> server;
   std::unique_ptr<TestWindows> windows;  // kept open: the windows live with it
+  std::vector<xcb_window_t> ids;
 };
 
 Desktop& desktop() {
@@ -34,31 +36,53 @@ Desktop& desktop() {
       std::exit(1);
     }
     made.windows = std::make_unique<TestWindows>(made.server->display());
-    xcb_window_t front = XCB_WINDOW_NONE;
     for (int i = 0; i < kWindows; ++i) {
       const std::string n = std::to_string(i);
       const xcb_window_t w = made.windows->app_window(std::string("app") + n + '\0' + "App" + n + '\0',
                                                       "Document " + n + " \xE2\x80\x94 App" + n, "Document " + n,
                                                       static_cast<std::uint32_t>(10'000 + i));
       made.windows->map(w);
-      if (i == kWindows / 2) front = w;
+      made.ids.push_back(w);
     }
-    made.windows->set_active(front);
     return made;
   }();
   return d;
 }
 
+// The same window in front sample after sample, as while the user works in
+// one application.
 void BM_ForegroundSample(benchmark::State& state) {
-  const std::string display = desktop().server->display();
+  Desktop& d = desktop();
+  d.windows->set_active(d.ids[kWindows / 2]);
   const auto own = static_cast<std::uint32_t>(::getpid());
   for (auto _ : state) {
-    quorvel::host::X11Foreground front = quorvel::host::read_x11_foreground(display.c_str(), own);
+    quorvel::host::X11Foreground front = quorvel::host::read_x11_foreground(d.server->display().c_str(), own);
     if (front.app != "App25") state.SkipWithError("wrong window in front");
     benchmark::DoNotOptimize(front);
   }
 }
 BENCHMARK(BM_ForegroundSample)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Another window in front at every sample: the sample's guess is wrong.
+void BM_ForegroundSampleAfterASwitch(benchmark::State& state) {
+  Desktop& d = desktop();
+  const auto own = static_cast<std::uint32_t>(::getpid());
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    next = (next + 1) % d.ids.size();
+    d.windows->set_active(d.ids[next]);
+    state.ResumeTiming();
+    quorvel::host::X11Foreground front = quorvel::host::read_x11_foreground(d.server->display().c_str(), own);
+    if (front.app != "App" + std::to_string(next)) state.SkipWithError("wrong window in front");
+    benchmark::DoNotOptimize(front);
+  }
+}
+BENCHMARK(BM_ForegroundSampleAfterASwitch)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->Repetitions(9)
