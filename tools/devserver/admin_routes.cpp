@@ -156,6 +156,16 @@ void add_fault(Context& ctx, const Request& req, Response& res) {
   send_json(res, 201, fault_json(*rule));
 }
 
+void add_random_fault(Context& ctx, const Request& req, Response& res) {
+  auto body = admin_body(req, res);
+  if (!body) return;
+  auto rule = random_fault_from_json(*body);
+  if (!rule) return bad_request(res, rule.error());
+  const Json shown = random_fault_json(*rule);
+  ctx.faults.random().add(std::move(rule).value());
+  send_json(res, 201, shown);
+}
+
 void decide(Context& ctx, const Request& req, Response& res, Decision decision) {
   auto body = admin_body(req, res);
   if (!body) return;
@@ -301,6 +311,15 @@ void add_admin_routes(Router& router, Context& ctx) {
       no);
   router.post(
       "/__admin/faults", [&ctx](const auto& req, auto& res) { add_fault(ctx, req, res); }, no);
+  router.post(
+      "/__admin/faults/random",
+      [&ctx](const auto& req, auto& res) { add_random_fault(ctx, req, res); }, no);
+  router.get(
+      "/__admin/faults/random",
+      [&ctx](const auto&, auto& res) {
+        send_json(res, 200, Json{{"rules", ctx.faults.random().list()}});
+      },
+      no);
   router.post(
       "/__admin/faults/release",
       [&ctx](const auto&, auto& res) {

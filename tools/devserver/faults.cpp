@@ -3,16 +3,13 @@
 #include <chrono>
 
 namespace quorvel::devserver {
-namespace {
 
-bool path_matches(const std::string& pattern, const std::string& path) {
+bool fault_path_matches(const std::string& pattern, const std::string& path) {
   if (!pattern.empty() && pattern.back() == '*') {
     return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
   }
   return pattern == path;
 }
-
-}  // namespace
 
 Result<FaultRule, std::string> fault_from_json(const Json& j) {
   if (!j.is_object()) return Err{std::string("a fault must be a JSON object")};
@@ -79,8 +76,11 @@ void Faults::add(FaultRule rule) {
 }
 
 void Faults::clear() {
-  std::lock_guard lock(mutex_);
-  rules_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    rules_.clear();
+  }
+  random_.clear();
 }
 
 Json Faults::list() const {
@@ -94,7 +94,7 @@ std::optional<FaultRule> Faults::take(const std::string& method, const std::stri
   std::lock_guard lock(mutex_);
   for (auto it = rules_.begin(); it != rules_.end(); ++it) {
     if (!it->method.empty() && it->method != method) continue;
-    if (!path_matches(it->path, path)) continue;
+    if (!fault_path_matches(it->path, path)) continue;
     FaultRule hit = *it;
     if (--it->remaining <= 0) rules_.erase(it);
     return hit;

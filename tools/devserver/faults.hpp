@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "random_faults.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -24,12 +25,16 @@ struct FaultRule {
   bool hold = false;  // wait until released through the admin API
 };
 
+// An exact path, or a prefix when the pattern ends with "*".
+bool fault_path_matches(const std::string& pattern, const std::string& path);
+
 Result<FaultRule, std::string> fault_from_json(const Json& j);
 Json fault_json(const FaultRule& rule);
 
 class Faults {
  public:
   void add(FaultRule rule);
+  // Clears the random rules too.
   void clear();
   Json list() const;
 
@@ -44,7 +49,10 @@ class Faults {
   void release();
   void stop();
 
+  RandomFaults& random() { return random_; }
+
  private:
+  RandomFaults random_;
   mutable std::mutex mutex_;
   std::condition_variable stopped_cv_;
   bool stopped_ = false;

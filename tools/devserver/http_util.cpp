@@ -22,6 +22,14 @@ void send_error(Response& res, int status, std::string_view code, std::string_vi
   send_json(res, status, body);
 }
 
+void send_storage_error(Response& res, int status, const std::string& code,
+                        const std::string& message) {
+  res.set_status(status);
+  res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + code +
+                      "</Code><Message>" + message + "</Message></Error>",
+                  "application/xml");
+}
+
 void send_store_error(Response& res, const db::StoreError& error) {
   log::error(logger(), "database failure: {}", error.message);
   send_error(res, 500, "INTERNAL", "The server could not complete the request.");

@@ -15,6 +15,9 @@ namespace quorvel::devserver {
 void send_json(Response& res, int status, const Json& body);
 void send_error(Response& res, int status, std::string_view code, std::string_view message,
                 Json details = nullptr);
+// The object storage's form: S3's XML <Error> document.
+void send_storage_error(Response& res, int status, const std::string& code,
+                        const std::string& message);
 // A failure of our own database: logged, answered as 500 "INTERNAL".
 void send_store_error(Response& res, const db::StoreError& error);
 

@@ -24,7 +24,7 @@ db::StoreResult<Unit> ObjectStorage::put(const std::string& key, const std::stri
   }
   std::filesystem::rename(partial, file, ec);
   if (ec) return Err{db::StoreError{"cannot rename " + partial.string() + ": " + ec.message()}};
-  return store_.with([&](db::Connection& conn) -> db::StoreResult<Unit> {
+  auto recorded = store_.with([&](db::Connection& conn) -> db::StoreResult<Unit> {
     auto done = conn.execute(
         "INSERT INTO objects (object_key, size_bytes, content_type, stored_at_ms) "
         "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(object_key) DO UPDATE SET "
@@ -34,6 +34,11 @@ db::StoreResult<Unit> ObjectStorage::put(const std::string& key, const std::stri
     if (!done) return Err{std::move(done).error()};
     return ok_unit;
   });
+  if (recorded) {
+    std::lock_guard lock(stores_mutex_);
+    ++stores_[key];
+  }
+  return recorded;
 }
 
 db::StoreResult<bool> ObjectStorage::exists(db::Connection& conn, const std::string& key) const {
@@ -43,6 +48,11 @@ db::StoreResult<bool> ObjectStorage::exists(db::Connection& conn, const std::str
 }
 
 db::StoreResult<Json> ObjectStorage::list() {
+  std::map<std::string, std::int64_t> stores;
+  {
+    std::lock_guard lock(stores_mutex_);
+    stores = stores_;
+  }
   return store_.with([&](db::Connection& conn) -> db::StoreResult<Json> {
     auto rows = conn.query(
         "SELECT object_key, size_bytes, content_type, stored_at_ms FROM objects "
@@ -55,6 +65,8 @@ db::StoreResult<Json> ObjectStorage::list() {
       o["sizeBytes"] = r.int64_at(1);
       o["contentType"] = r.text_at(2).value_or("");
       o["storedAt"] = rfc3339(r.int64_at(3));
+      const auto n = stores.find(o["key"].get<std::string>());
+      o["timesStored"] = n == stores.end() ? 0 : n->second;
       out.push_back(std::move(o));
     }
     return out;

@@ -3,6 +3,8 @@
 // key, plus a row per object so the interval ingest can ask what arrived.
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "store.hpp"
@@ -22,6 +24,10 @@ class ObjectStorage {
  private:
   Store& store_;
   std::filesystem::path root_;
+  // PUTs stored per key by this process, so a test can tell an upload sent
+  // twice from one stored once.
+  std::mutex stores_mutex_;
+  std::map<std::string, std::int64_t> stores_;
 };
 
 }  // namespace quorvel::devserver

@@ -22,6 +22,38 @@ void answer_fault(const FaultRule& fault, Response& res) {
   }
 }
 
+// True when the fault answered the request (or dropped it); a time-out only
+// makes the answer late.
+bool answer_random_fault(Faults& faults, const RandomFault& fault,
+                         const httplib::Request& native_req, const Request& req, Response& res) {
+  switch (fault.kind) {
+    case RandomFaultKind::Status:
+      if (req.path().starts_with("/storage/")) {
+        const bool slow_down = fault.status == 503;
+        send_storage_error(res, fault.status, slow_down ? "SlowDown" : "InternalError",
+                           slow_down ? "Please reduce your request rate."
+                                     : "We encountered an internal error.");
+      } else {
+        send_error(res, fault.status, fault.status == 503 ? "UNAVAILABLE" : "INTERNAL",
+                   "The server could not complete the request.");
+      }
+      return true;
+    case RandomFaultKind::Timeout:
+      faults.delay(fault.delay_ms);
+      return false;
+    case RandomFaultKind::Drop:
+      if (!drop_connection(native_req)) {
+        log::warn(logger(), "could not find the connection to drop");
+      }
+      res.set_status(500);
+      return true;
+    case RandomFaultKind::TokenExpired:
+      send_error(res, 401, "TOKEN_EXPIRED", "The access token has expired.");
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void Router::add(const char* method, const std::string& pattern, Handler h, Observed o) {
@@ -29,8 +61,12 @@ void Router::add(const char* method, const std::string& pattern, Handler h, Obse
                                               httplib::Response& native_res) {
     const Request req(native_req);
     Response res(native_res);
+    if (o == Observed::Yes) journal_.record(req);
+    // Answers go out uncompressed: httplib compresses with brotli at its
+    // slowest quality, milliseconds per answer, which swamped every run of
+    // many requests. The request object is httplib's own, not a constant.
+    const_cast<httplib::Request&>(native_req).headers.erase("Accept-Encoding");
     if (o == Observed::Yes) {
-      journal_.record(req);
       if (auto fault = faults_.take(req.method(), req.path())) {
         if (fault->delay_ms > 0) faults_.delay(fault->delay_ms);
         if (fault->hold) faults_.hold();
@@ -43,6 +79,8 @@ void Router::add(const char* method, const std::string& pattern, Handler h, Obse
           answer_fault(*fault, res);
           return;
         }
+      } else if (auto random = faults_.random().draw(req.path(), !bearer_token(req).empty())) {
+        if (answer_random_fault(faults_, *random, native_req, req, res)) return;
       }
     }
     try {

@@ -3,6 +3,7 @@
 #include "http_exchange.hpp"
 
 #include "crypto.hpp"
+#include "http_util.hpp"
 #include "object_storage.hpp"
 #include "presign.hpp"
 #include "routes.hpp"
@@ -12,14 +13,6 @@
 namespace quorvel::devserver {
 namespace {
 
-void storage_error(Response& res, int status, const std::string& code,
-                   const std::string& message) {
-  res.set_status(status);
-  res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + code +
-                      "</Code><Message>" + message + "</Message></Error>",
-                  "application/xml");
-}
-
 bool safe_key(const std::string& key) {
   return !key.empty() && key.front() != '/' && key.find("..") == std::string::npos &&
          key.find('\\') == std::string::npos;
@@ -27,35 +20,37 @@ bool safe_key(const std::string& key) {
 
 void put_object(Context& ctx, const Request& req, Response& res) {
   const std::string key = req.match(1);
-  if (!safe_key(key)) return storage_error(res, 400, "InvalidURI", "The object key is not valid.");
+  if (!safe_key(key)) {
+    return send_storage_error(res, 400, "InvalidURI", "The object key is not valid.");
+  }
 
   UploadGrant grant;
   switch (ctx.presigner.verify(key, req.params(), now_ms() / 1000, grant)) {
     case GrantCheck::Missing:
-      return storage_error(res, 403, "AccessDenied",
+      return send_storage_error(res, 403, "AccessDenied",
                            "Query-string authentication requires the expiry, size, screenshot "
                            "and signature parameters.");
     case GrantCheck::BadSignature:
-      return storage_error(res, 403, "SignatureDoesNotMatch",
+      return send_storage_error(res, 403, "SignatureDoesNotMatch",
                            "The request signature we calculated does not match the signature "
                            "you provided.");
     case GrantCheck::Expired:
-      return storage_error(res, 403, "AccessDenied", "Request has expired");
+      return send_storage_error(res, 403, "AccessDenied", "Request has expired");
     case GrantCheck::Valid:
       break;
   }
   // The content type and the screenshot header are part of what was signed.
   if (req.header("Content-Type") != grant.content_type) {
-    return storage_error(
+    return send_storage_error(
         res, 403, "SignatureDoesNotMatch",
         "The Content-Type header does not match the signed upload (" + grant.content_type + ").");
   }
   if (req.header("x-amz-meta-screenshot-id") != grant.screenshot_id) {
-    return storage_error(res, 403, "SignatureDoesNotMatch",
+    return send_storage_error(res, 403, "SignatureDoesNotMatch",
                          "The x-amz-meta-screenshot-id header does not match the signed upload.");
   }
   if (static_cast<std::int64_t>(req.body().size()) != grant.size_bytes) {
-    return storage_error(res, 400, "IncompleteBody",
+    return send_storage_error(res, 400, "IncompleteBody",
                          "The body has " + std::to_string(req.body().size()) +
                              " bytes; the upload was signed for " +
                              std::to_string(grant.size_bytes) + ".");
@@ -63,7 +58,7 @@ void put_object(Context& ctx, const Request& req, Response& res) {
   auto stored = ctx.objects.put(key, req.body(), grant.content_type, now_ms());
   if (!stored) {
     log::error(logger(), "storing object {} failed: {}", key, stored.error().message);
-    return storage_error(res, 500, "InternalError", "We encountered an internal error.");
+    return send_storage_error(res, 500, "InternalError", "We encountered an internal error.");
   }
   res.set_status(200);
   res.set_header("ETag", "\"" + sha256_hex(req.body()).substr(0, 32) + "\"");

@@ -1,4 +1,6 @@
 // Injected faults and the journal of received requests.
+#include <algorithm>
+
 #include "devserver_fixture.hpp"
 
 namespace quorvel::test {
@@ -54,6 +56,47 @@ TEST_F(Faults, StatusDelayAndDropApplyToTheNextRequestsOnly) {
     EXPECT_EQ(api().get(kUpdates).status, 204) << "the fault must be used up";
     EXPECT_EQ(api().get("/__admin/faults").json["faults"].size(), 0u);
   }
+}
+
+TEST_F(Faults, RandomFaultsRepeatWithTheirSeedAndNeverExpireARenewedCall) {
+  const Json paths = Json::array({kUpdates});
+  for (const Json& bad : {Json{{"seed", 1}, {"rate", 1.5}, {"paths", paths}},
+                          Json{{"seed", 1}, {"rate", 0.5}, {"paths", Json::array()}},
+                          Json{{"seed", 1}, {"rate", 0.5}, {"paths", paths}, {"kinds", Json::array({"late"})}},
+                          Json{{"seed", 1}, {"rate", 0.5}, {"paths", paths}, {"kinds", Json{{"drop", 0}}}}}) {
+    EXPECT_EQ(api().post("/__admin/faults/random", bad).status, 400) << bad;
+  }
+
+  // The same seed fails the same requests of a run.
+  const Json rule = {{"seed", 42}, {"rate", 0.5}, {"paths", paths}, {"kinds", Json::array({"status"})}};
+  auto run = [&] {
+    EXPECT_EQ(api().post("/__admin/faults/random", rule).status, 201);
+    std::string statuses;
+    for (int i = 0; i < 40; ++i) statuses += api().get(kUpdates).status == 204 ? '.' : 'x';
+    const Json listed = api().get("/__admin/faults/random").json["rules"];
+    EXPECT_EQ(listed[0]["seen"], 40);
+    EXPECT_EQ(listed[0]["injected"]["status"], std::count(statuses.begin(), statuses.end(), 'x'));
+    EXPECT_EQ(api().del("/__admin/faults").status, 204);
+    return statuses;
+  };
+  const std::string first = run();
+  EXPECT_EQ(run(), first);
+  EXPECT_NE(first.find('x'), std::string::npos);
+  EXPECT_NE(first.find('.'), std::string::npos);
+
+  // An expired token only where one was sent, and never twice in a row: the
+  // agent renews once per call.
+  const std::string token = api().sign_in_device(new_uuid(), "random")["accessToken"];
+  api().post("/__admin/faults/random", {{"seed", 1},
+                                        {"rate", 1},
+                                        {"paths", Json::array({"/api/v1/auth/me", kUpdates})},
+                                        {"kinds", Json::array({"tokenExpired"})}});
+  EXPECT_EQ(api().get(kUpdates).status, 204);
+  const Reply expired = api().get("/api/v1/auth/me", token);
+  EXPECT_EQ(expired.status, 401);
+  EXPECT_EQ(expired.code(), "TOKEN_EXPIRED");
+  EXPECT_EQ(api().get("/api/v1/auth/me", token).status, 200);
+  EXPECT_EQ(api().get("/api/v1/auth/me", token).code(), "TOKEN_EXPIRED");
 }
 
 TEST_F(Faults, JournalListsRequestsWithoutTheirTokens) {
