@@ -80,6 +80,10 @@ Result<std::unique_ptr<DevServer>, std::string> DevServer::create(const Options&
   s->http_ = std::move(listener).value();
   s->http_->set_payload_max_length(kMaxBody);
   s->http_->set_keep_alive_timeout(2);
+  // httplib writes the headers and the body of an answer apart: with Nagle's
+  // algorithm the body then waits for the client's delayed ACK, 40 ms on
+  // every answer after the first on a kept connection.
+  s->http_->set_tcp_nodelay(true);
   s->http_->set_read_timeout(10);
   s->http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // The path only: upload URLs carry their signature in the query.
