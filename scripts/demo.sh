@@ -100,6 +100,7 @@ task="7b2f4c63-9d5e-4a2b-8c3f-4e0d6b1a2f21"     # its "Design review"
 hour_ago_ms=$(( ($(date +%s) - 3600) * 1000 ))
 {
   printf '%s\n' \
+    '{"sim":"foreground","app":"Firefox","title":"Landing page draft - Mozilla Firefox"}' \
     "{\"id\":1,\"cmd\":\"login\",\"args\":{\"apiBase\":\"$url\",\"email\":\"demo@quorvel.test\",\"password\":\"demo-password\"}}" \
     '{"id":2,"cmd":"list_projects","args":{}}' \
     "{\"id\":3,\"cmd\":\"start_timer\",\"args\":{\"projectId\":\"$project\",\"taskId\":\"$task\"}}" \
@@ -146,9 +147,11 @@ requests = json.load(open(sys.argv[1]))["requests"]
 def count(method, prefix):
     return sum(1 for r in requests if r["method"] == method and r["path"].startswith(prefix))
 intervals = count("POST", "/api/v1/telemetry/intervals")
+shots = count("PUT", "/storage/")
 notes = count("PUT", "/api/v1/notes/")
 beats = count("POST", "/api/v1/telemetry/heartbeat")
-print(f"the server received {intervals} interval upload(s), {notes} note upload(s) and {beats} heartbeat(s)")
+print(f"the server received {intervals} interval upload(s), {shots} screenshot(s), {notes} note upload(s) "
+      f"and {beats} heartbeat(s)")
 PY
 # From here on the journal holds only what the app asks.
 curl -fsS -X DELETE "$url/__admin/requests" >/dev/null
