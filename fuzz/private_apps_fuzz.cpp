@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/lower_case.hpp"
 #include "apps/private_apps.hpp"
 #include "fuzz_check.hpp"
 
@@ -65,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "ASCII case does not matter");
 
   const std::string_view app_name = app ? util::trim_unicode(*app) : std::string_view();
-  if (!app_name.empty() && !fuzz::ascii_upper(app_name).starts_with("TITLE:")) {
+  // An entry whose lower case begins with "title:" (a dotted capital I too)
+  // names a title.
+  if (!app_name.empty() && !apps::lower_case(app_name).starts_with("title:")) {
     require(apps::is_private(apps::build_private_matcher({*app}), app, std::nullopt),
             "an application named as an entry is private");
   }
