@@ -1,5 +1,6 @@
 #include "api/api_client.hpp"
 
+#include "util/bounded_json.hpp"
 #include "util/text.hpp"
 
 namespace quorvel::api {
@@ -10,8 +11,9 @@ HttpSettings g_settings;
 
 // The server's error body, when it has the expected form.
 std::optional<ApiError> parse_error_body(std::uint16_t status, const std::string& body) {
-  const Json j = Json::parse(body, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  const auto parsed = util::parse_bounded_json(body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json& j = *parsed;
   const auto error = j.find("error");
   if (error == j.end() || !error->is_object()) return std::nullopt;
   const auto code = error->find("code");
@@ -78,11 +80,9 @@ ApiClient::Outcome ApiClient::exchange(std::string_view method, std::string_view
 
   if (status >= 200 && status <= 299) {
     if (text.empty()) return {Json(nullptr)};
-    try {
-      return {Json::parse(text)};
-    } catch (const Json::exception& e) {
-      return {Err{ApiError::bad_response(e.what())}};
-    }
+    auto parsed = util::parse_bounded_json(text);
+    if (!parsed) return {Err{ApiError::bad_response(std::move(parsed).error())}};
+    return {std::move(parsed).value()};
   }
   if (status == 401 && token) {
     const auto parsed = parse_error_body(status, text);

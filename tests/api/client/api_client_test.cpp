@@ -99,6 +99,26 @@ TEST_F(ApiClientTest, AnswersAreClassifiedByStatusAndBody) {
   EXPECT_EQ(broken.error().text(), "500: HTTP_ERROR \u2014 " + html.substr(0, 300));
 }
 
+TEST_F(ApiClientTest, AnswersNestedTooDeepAreRefusedNotFollowed) {
+  // Deep enough to overflow the stack of whoever copies, prints or frees it.
+  const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+  const ApiClient anonymous(server.url(), std::nullopt);
+  const Json login{{"email", kDemoEmail}, {"password", kDemoPassword}};
+
+  fault(server, {{"path", "/api/v1/auth/login"}, {"status", 200}, {"body", deep}, {"count", 1}});
+  auto answered = anonymous.send("POST", "/auth/login", login);
+  ASSERT_FALSE(answered.ok());
+  EXPECT_EQ(answered.error().kind, ApiError::Kind::BadResponse);
+  EXPECT_EQ(answered.error().text(), "unexpected response: JSON nested deeper than 64 levels");
+
+  const std::string deep_error = R"({"error":{"code":"NOPE","message":"no","details":)" + deep + "}}";
+  fault(server, {{"path", "/api/v1/auth/login"}, {"status", 400}, {"body", deep_error}, {"count", 1}});
+  auto refused = anonymous.send("POST", "/auth/login", login);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, "HTTP_ERROR");
+  EXPECT_EQ(refused.error().message, deep_error.substr(0, 300));
+}
+
 TEST_F(ApiClientTest, TransportFailuresAndTimeOutsAreNetworkErrors) {
   api::HttpSettings quick;
   quick.overall_timeout = std::chrono::milliseconds(300);
