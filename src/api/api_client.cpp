@@ -75,6 +75,10 @@ ApiClient::Outcome ApiClient::exchange(std::string_view method, std::string_view
 
   auto response = perform_http(req, settings_, kUserAgent);
   if (!response) return {Err{ApiError::network(std::move(response).error())}};
+  if (response->too_large) {
+    return {Err{ApiError::bad_response("the answer is larger than " +
+                                       std::to_string(settings_.max_body_bytes / (1024 * 1024)) + " MB")}};
+  }
   const auto status = static_cast<std::uint16_t>(response->status);
   const std::string& text = response->body;
 

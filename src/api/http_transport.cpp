@@ -13,9 +13,23 @@ void global_init_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct BodySink {
+  std::string body;
+  std::size_t limit = 0;
+  bool over = false;
+};
+
+// Counts what arrives after decompression, so a small compressed answer that
+// inflates to gigabytes is stopped too. Taking less than offered ends the transfer.
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t n = size * count;
+  if (n > sink->limit - sink->body.size()) {
+    sink->over = true;
+    return 0;
+  }
+  sink->body.append(data, n);
+  return n;
 }
 
 struct EasyDeleter {
@@ -41,7 +55,8 @@ Result<HttpResponse, std::string> perform_http(const HttpRequest& req, const Htt
   // Without this curl would send "Expect: 100-continue" and wait for bodies over 1 KiB.
   add_header("Expect:");
 
-  std::string body;
+  BodySink sink;
+  sink.limit = settings.max_body_bytes;
   char error[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
   curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, req.method.c_str());
@@ -59,17 +74,22 @@ Result<HttpResponse, std::string> perform_http(const HttpRequest& req, const Htt
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.overall_timeout.count()));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // timeouts must not raise signals in a threaded process
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_body_bytes));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   if (settings.extra_ca_file) curl_easy_setopt(c, CURLOPT_CAINFO, settings.extra_ca_file->c_str());
 
   const CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK) return Err{std::string(error[0] ? error : curl_easy_strerror(rc))};
   HttpResponse out;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
-  out.body = std::move(body);
+  if (sink.over || rc == CURLE_FILESIZE_EXCEEDED) {
+    out.too_large = true;
+    return out;
+  }
+  if (rc != CURLE_OK) return Err{std::string(error[0] ? error : curl_easy_strerror(rc))};
+  out.body = std::move(sink.body);
   return out;
 }
 

@@ -2,6 +2,7 @@
 // One HTTP exchange over libcurl: a fresh easy handle per request, whole body
 // read into memory. Knows nothing about our API.
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,9 @@ struct HttpSettings {
   // the default bundle (the system's certificate directory stays trusted),
   // e.g. a development server's self-signed certificate.
   std::optional<std::string> extra_ca_file;
+  // No answer of our API comes near this; a bigger one (or one that inflates
+  // past it) is cut off rather than held in memory.
+  std::size_t max_body_bytes = 8 * 1024 * 1024;
 };
 
 struct HttpRequest {
@@ -33,6 +37,7 @@ struct HttpRequest {
 struct HttpResponse {
   long status = 0;
   std::string body;
+  bool too_large = false;  // the body went past max_body_bytes and was dropped
 };
 
 // The transport error's text on failure (connection refused, time-out, TLS...).

@@ -99,7 +99,7 @@ TEST_F(ApiClientTest, AnswersAreClassifiedByStatusAndBody) {
   EXPECT_EQ(broken.error().text(), "500: HTTP_ERROR \u2014 " + html.substr(0, 300));
 }
 
-TEST_F(ApiClientTest, AnswersNestedTooDeepAreRefusedNotFollowed) {
+TEST_F(ApiClientTest, AnswersTooDeepOrTooBigAreRefusedNotFollowed) {
   // Deep enough to overflow the stack of whoever copies, prints or frees it.
   const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
   const ApiClient anonymous(server.url(), std::nullopt);
@@ -110,6 +110,16 @@ TEST_F(ApiClientTest, AnswersNestedTooDeepAreRefusedNotFollowed) {
   ASSERT_FALSE(answered.ok());
   EXPECT_EQ(answered.error().kind, ApiError::Kind::BadResponse);
   EXPECT_EQ(answered.error().text(), "unexpected response: JSON nested deeper than 64 levels");
+
+  // Past the size no answer needs: dropped as it arrives, whatever its status.
+  for (const int status : {200, 500}) {
+    fault(server, {{"path", "/api/v1/auth/login"}, {"status", status}, {"body", std::string(9 << 20, 'x')},
+                   {"count", 1}});
+    auto huge = anonymous.send("POST", "/auth/login", login);
+    ASSERT_FALSE(huge.ok());
+    EXPECT_EQ(huge.error().kind, ApiError::Kind::BadResponse);
+    EXPECT_EQ(huge.error().text(), "unexpected response: the answer is larger than 8 MB");
+  }
 
   const std::string deep_error = R"({"error":{"code":"NOPE","message":"no","details":)" + deep + "}}";
   fault(server, {{"path", "/api/v1/auth/login"}, {"status", 400}, {"body", deep_error}, {"count", 1}});
