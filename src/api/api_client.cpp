@@ -28,7 +28,8 @@ std::optional<ApiError> parse_error_body(std::uint16_t status, const std::string
 
 ApiError server_error(std::uint16_t status, const std::string& body) {
   if (auto parsed = parse_error_body(status, body)) return *std::move(parsed);
-  return ApiError::server(status, "HTTP_ERROR", std::string(util::first_chars(body, 300)));
+  // Cut first, then mended: the page, the log and the snapshot get valid UTF-8.
+  return ApiError::server(status, "HTTP_ERROR", util::to_valid_utf8(util::first_chars(body, 300)));
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ Result<std::string, ApiError> ApiClient::put_bytes(const std::string& url, const
   const auto status = static_cast<std::uint16_t>(response->status);
   if (status >= 200 && status <= 299) return std::move(response->body);
   // Storage is not our API: its answer is kept as it came, cut to 300 characters.
-  return Err{ApiError::server(status, "HTTP_ERROR", std::string(util::first_chars(response->body, 300)))};
+  return Err{ApiError::server(status, "HTTP_ERROR", util::to_valid_utf8(util::first_chars(response->body, 300)))};
 }
 
 }  // namespace quorvel::api

@@ -30,7 +30,8 @@ Engine::Engine(EngineDeps deps)
 void Engine::emit(const std::string& event, const Json& payload) const {
   std::string text;
   try {
-    text = payload.dump();
+    // Bad bytes in a server's text are replaced, not a reason to drop the event.
+    text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
   } catch (const std::exception& e) {
     log::warn(log::engine(), "cannot serialize {}: {}", event, e.what());
     return;

@@ -184,16 +184,16 @@ TEST_F(SnapshotTest, SignedInFiguresComeFromTheStore) {
   EXPECT_EQ(s["user"]["email"], "ada@example.com");
 }
 
-TEST_F(SnapshotTest, UnserialisableEventIsDroppedWithAWarning) {
+TEST_F(SnapshotTest, AnEventWithBadBytesIsSentWithThemReplaced) {
   LogCapture log(quorvel::log::engine());
   host->clear_events();
   engine->emit("quorvel://idle", Json{{"title", std::string("\xff\xfe")}});
   engine->emit("quorvel://idle", Json{{"idleSeconds", 1}});
   const auto events = host->events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].payload_json, R"({"idleSeconds":1})");
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_NE(log.lines()[0].find("cannot serialize quorvel://idle: "), std::string::npos);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(Json::parse(events[0].payload_json)["title"], "\uFFFD\uFFFD");
+  EXPECT_EQ(events[1].payload_json, R"({"idleSeconds":1})");
+  EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace
@@ -214,6 +214,19 @@ TEST(SnapshotTextTest, TheSplicedTextEqualsAPlainDumpAsTheScreenshotChanges) {
       {{"lastScreenshot", shot1}},
   };
   for (const Json& s : snapshots) EXPECT_EQ(text.dump(s), s.dump());
+}
+
+TEST_F(SnapshotTest, ATextWithBadBytesNeverSilencesTheTicks) {
+  // A server's error page cut mid-character, or worse, kept as the last error.
+  engine->lock()->sync.last_error = std::string("500: HTTP_ERROR \xE2\x80 caf\xC3");
+  host->clear_events();
+  scheduler->advance(3000);
+  std::vector<Json> ticks;
+  for (const auto& e : host->events()) {
+    if (e.name == "quorvel://tick") ticks.push_back(Json::parse(e.payload_json));
+  }
+  ASSERT_EQ(ticks.size(), 4u);  // at 0, 1, 2 and 3 s
+  EXPECT_EQ(ticks.back()["sync"]["lastError"], "500: HTTP_ERROR \uFFFD caf\uFFFD");
 }
 
 }  // namespace
