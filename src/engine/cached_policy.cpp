@@ -1,9 +1,11 @@
 #include "engine/cached_policy.hpp"
 
 #include "db/local_store.hpp"
-#include "util/json_fields.hpp"
 #include "engine/policy_intake.hpp"
 #include "engine/policy_records.hpp"
+#include "util/bounded_json.hpp"
+#include "util/json_fields.hpp"
+#include "util/log.hpp"
 
 namespace quorvel::engine {
 namespace {
@@ -63,11 +65,17 @@ Result<PolicyState, std::string> parse_cached_policy(const Json& j) {
 PolicyState load_cached_policy(db::LocalStore& store, const std::string& user_id) {
   auto text = store.kv_get("agent_policy");
   if (!text || !text->has_value()) return PolicyState::defaults(user_id);
-  const Json j = Json::parse(**text, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) return PolicyState::defaults(user_id);
-  auto cached = parse_cached_policy(j);
+  auto unreadable = [&](const std::string& why) {
+    // The defaults hold until the server answers; the damaged copy is overwritten then.
+    log::warn(log::engine(), "the cached policy cannot be read ({}); using the defaults", why);
+    return PolicyState::defaults(user_id);
+  };
+  const auto j = util::parse_bounded_json(**text);
+  if (!j) return unreadable(j.error());
+  auto cached = parse_cached_policy(*j);
+  if (!cached) return unreadable(cached.error());
   // Only one employee's policy is kept; someone else's says nothing about this user.
-  if (!cached || cached->employee_id != user_id) return PolicyState::defaults(user_id);
+  if (cached->employee_id != user_id) return PolicyState::defaults(user_id);
   return std::move(cached).value();
 }
 

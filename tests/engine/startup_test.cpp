@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "engine/cached_policy.hpp"
 #include "engine/tick_loop.hpp"
 #include "engine_fixture.hpp"
+#include "util/log.hpp"
 
 namespace quorvel::test {
 namespace {
@@ -39,6 +41,49 @@ TEST_F(StartupTest, StoredSessionIsRestoredAndACorruptOneMeansSignedOut) {
       EXPECT_EQ(s["apiBase"], "https://quorvel.example");
       EXPECT_EQ(s["deviceSession"], true);
     }
+  }
+}
+
+TEST_F(StartupTest, ACachedPolicyThatCannotBeReadFallsBackToTheDefaultsWithAWarning) {
+  engine::PolicyState mine = engine::PolicyState::defaults("user-1");
+  mine.policy.screenshots_per_slot = 1;
+  mine.policy_version = "7";
+  mine.source = engine::PolicySource::Server;
+  const std::string valid = engine::cached_policy_json(mine).dump();
+  Json wrong_type = engine::cached_policy_json(mine);
+  wrong_type["policy"]["screenshotsPerSlot"] = "three";
+  engine::PolicyState theirs = mine;
+  theirs.employee_id = "user-2";
+  struct Case {
+    const char* name;
+    std::string stored;
+    bool cached;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"this employee's policy", valid, true, false},
+      {"not JSON", valid.substr(0, 40), false, true},
+      {"a member of the wrong type", wrong_type.dump(), false, true},
+      {"nested past any policy", std::string(100, '[') + std::string(100, ']'), false, true},
+      {"another employee's policy", engine::cached_policy_json(theirs).dump(), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scheduler->stop();
+    ASSERT_TRUE(engine->store().kv_set("session", engine::to_json(test_session()).dump()).ok());
+    ASSERT_TRUE(engine->store().kv_set("agent_policy", c.stored).ok());
+    engine.reset();
+    LogCapture log(quorvel::log::engine());
+    start();
+    const Json policy = snapshot()["policy"];
+    const auto lines = log.lines();
+    const bool warned = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.starts_with("warning quorvel_desktop_lib::engine: the cached policy cannot be read (");
+    });
+    EXPECT_EQ(warned, c.warned);
+    EXPECT_EQ(policy["source"], engine::to_string(c.cached ? engine::PolicySource::Cache : engine::PolicySource::Defaults));
+    EXPECT_EQ(policy["policy"]["screenshotsPerSlot"], c.cached ? 1 : 3);
+    EXPECT_EQ(policy["version"], c.cached ? Json("7") : Json(nullptr));
   }
 }
 
