@@ -26,8 +26,11 @@ constexpr int kIntervals = 2000;
 #endif
 constexpr int kShotsPerInterval = 2;
 // Time-outs are real waits: the client gives up quickly, the server answers later still.
-constexpr auto kClientTimeout = 100ms;
-constexpr std::int64_t kServerLateMs = 250;
+// The time-out covers every request, token renewals too: it must stay well
+// above what a loaded machine needs for an ordinary answer, or a renewal the
+// server made but the client gave up on would cost the session.
+constexpr auto kClientTimeout = 300ms;
+constexpr std::int64_t kServerLateMs = 450;
 // The journal keeps 5,000 requests; a round sends a few dozen at most.
 constexpr int kRoundsPerJournalRead = 20;
 constexpr int kMostRounds = 20'000;
