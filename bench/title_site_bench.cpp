@@ -40,7 +40,7 @@ std::vector<sites::WindowInFront> windows() {
       {"firefox", "My Online Banking \u2013 bank.example.com \u2014 Mozilla Firefox"},
       {"Firefox-esr", "readme.md - notes.example.net \u2014 Mozilla Firefox"},
       {"code", "main.cpp - quorvel - Visual Studio Code"},
-      {"Gnome-terminal", "ann@build-host: ~/work/quorvel"},
+      {"Gnome-terminal", "htop"},
       {"Slack", "general | acme.slack.com - Slack"},
       {"KeePassXC", "Passwords.kdbx - KeePassXC"},
       {"libreoffice-writer", "Quarterly report.odt - LibreOffice Writer"},
