@@ -45,6 +45,7 @@ class Fixture {
   }
   fs::path source() const { return dir_ / "fixture.sqlite3"; }
   fs::path work() const { return dir_ / "work.sqlite3"; }
+  fs::path screenshots() const { return dir_ / "screenshots"; }
 
   // A fresh copy of the fixture at work(), with no side files from a previous run.
   void reset_work() const {
@@ -110,8 +111,8 @@ void BM_StoreStartup(benchmark::State& state) {
 
     auto store = LocalStore::open(f.work());
     check(store.ok(), "open");
-    check(quorvel::db::recover_open_intervals(**store).ok(), "recover");
-    quorvel::db::housekeeping(**store, kNow);
+    check(quorvel::db::recover_open_intervals(**store, f.screenshots()).ok(), "recover");
+    quorvel::db::housekeeping(**store, f.screenshots(), kNow);
     auto stats = (*store)->queue_stats(kEmployee);
     check(stats.queued_intervals == kIntervals, "queued count");
     benchmark::DoNotOptimize(stats);
@@ -147,13 +148,13 @@ BENCHMARK(BM_OpenOnly)->Unit(benchmark::kMillisecond);
 
 void BM_RecoverOpenIntervals(benchmark::State& state) {
   auto store = open_work_copy();
-  for (auto _ : state) check(quorvel::db::recover_open_intervals(*store).ok(), "recover");
+  for (auto _ : state) check(quorvel::db::recover_open_intervals(*store, fixture().screenshots()).ok(), "recover");
 }
 BENCHMARK(BM_RecoverOpenIntervals)->Unit(benchmark::kMillisecond);
 
 void BM_Housekeeping(benchmark::State& state) {
   auto store = open_work_copy();
-  for (auto _ : state) quorvel::db::housekeeping(*store, kNow);
+  for (auto _ : state) quorvel::db::housekeeping(*store, fixture().screenshots(), kNow);
 }
 BENCHMARK(BM_Housekeeping)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,7 @@
 
 namespace quorvel::db {
 
-void housekeeping(LocalStore& store, std::int64_t now_s) {
+void housekeeping(LocalStore& store, const std::filesystem::path& screenshots_dir, std::int64_t now_s) {
   if (auto r = store.release_all_holds(); !r) {
     log::warn(log::db(), "could not release held intervals: {}", r.error().message);
   }
@@ -19,7 +19,7 @@ void housekeeping(LocalStore& store, std::int64_t now_s) {
                    paths.error().message);
     return;
   }
-  remove_screenshot_files(*paths);
+  remove_screenshot_files(screenshots_dir, *paths);
 }
 
 }  // namespace quorvel::db

@@ -57,10 +57,10 @@ StoreResult<Recovered> recover_locked(Connection& conn) {
 
 }  // namespace
 
-StoreResult<int> recover_open_intervals(LocalStore& store) {
+StoreResult<int> recover_open_intervals(LocalStore& store, const std::filesystem::path& screenshots_dir) {
   auto recovered = store.with_lock(recover_locked);
   if (!recovered) return Err{std::move(recovered).error()};
-  remove_screenshot_files(recovered->files);
+  remove_screenshot_files(screenshots_dir, recovered->files);
   if (recovered->closed > 0) {
     log::info(log::engine(), "recovered {} interval(s) left open by a previous run", recovered->closed);
   }

@@ -10,7 +10,8 @@ namespace quorvel::db {
 // screenshot rows and files), drops screenshots taken more than 30 s after
 // the last save of an open interval, and closes the rest; yields how many
 // intervals were closed. Runs at start-up before anything can open a new one.
-StoreResult<int> recover_open_intervals(LocalStore& store);
+// Only files inside `screenshots_dir` are deleted.
+StoreResult<int> recover_open_intervals(LocalStore& store, const std::filesystem::path& screenshots_dir);
 
 // Removes the files under the screenshots folder that no screenshot row
 // names: a file a killed capture left half written, or one whose row was

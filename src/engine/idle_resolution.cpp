@@ -49,7 +49,7 @@ Status<CommandError> discard(Engine& engine, EngineState& s, const IdleState& id
   auto files = engine.store().with_lock(
       [&](db::Connection& conn) { return discard_idle(conn, idle.idle_since * 1000); });
   if (!files) return Err{local_db_error(files.error().message)};
-  db::remove_screenshot_files(*files);
+  db::remove_screenshot_files(engine.screenshots_dir(), *files);
   return ok_unit;
 }
 

@@ -50,7 +50,7 @@ StepOutcome auto_stop_idle(TickContext& ctx) {
   auto files = ctx.engine.store().with_lock(
       [&](db::Connection& conn) { return discard_idle(conn, idle.idle_since * 1000); });
   if (!files) return Err{files.error().message};
-  db::remove_screenshot_files(*files);
+  db::remove_screenshot_files(ctx.engine.screenshots_dir(), *files);
   ctx.state.idle.reset();
   ctx.state.hold_pending = false;
   return std::optional<Notice>(notice_at(ctx.engine, "IDLE_AUTO_STOP",

@@ -65,7 +65,7 @@ int queue_captured_shots(const Engine& engine, const CaptureRequest& request, co
     if (queue_row(engine, row, shot.phash) == Queued::Yes) {
       ++stored;
     } else {
-      db::remove_screenshot_files({row.file_path});
+      db::remove_screenshot_files(engine.screenshots_dir(), {row.file_path});
     }
   }
   return stored;

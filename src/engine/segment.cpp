@@ -52,9 +52,9 @@ db::StoreResult<std::vector<std::string>> write_close(db::Connection& conn, cons
   return std::vector<std::string>{};
 }
 
-void after_close(EngineState& s, const ClosePlan& p, const std::vector<std::string>& files) {
+void after_close(const Engine& engine, EngineState& s, const ClosePlan& p, const std::vector<std::string>& files) {
   if (p.hold_until && p.row.total_seconds > 0) s.hold_pending = true;
-  db::remove_screenshot_files(files);
+  db::remove_screenshot_files(engine.screenshots_dir(), files);
 }
 
 TrackingSession new_session(SegmentStart&& start) {
@@ -125,7 +125,7 @@ Status<CommandError> close_segment(const Engine& engine, EngineState& s, const T
     return paths;
   });
   if (!files) return Err{local_db_error(files.error().message)};
-  after_close(s, plan, *files);
+  after_close(engine, s, plan, *files);
   return ok_unit;
 }
 
@@ -153,7 +153,7 @@ SegmentResult close_and_reopen(const Engine& engine, EngineState& s, const Track
     return paths;
   });
   if (!files) return Err{local_db_error(files.error().message)};
-  after_close(s, plan, *files);
+  after_close(engine, s, plan, *files);
   after_open(engine, s, next);
   return next;
 }

@@ -24,12 +24,12 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
   auto store = db::LocalStore::open(in.data_dir / db::kQueueFileName);
   if (!store) return Err{store.error().message};
 
-  if (auto recovered = db::recover_open_intervals(**store); !recovered) return Err{recovered.error().message};
+  if (auto recovered = db::recover_open_intervals(**store, screenshots); !recovered) return Err{recovered.error().message};
   // Leftover files cost only disk space: no reason to refuse to start.
   if (auto swept = db::remove_stray_screenshot_files(**store, screenshots); !swept) {
     log::warn(log::engine(), "could not look for stray screenshot files: {}", swept.error().message);
   }
-  db::housekeeping(**store, floor_div(in.host->wall_ms(), 1000));
+  db::housekeeping(**store, screenshots, floor_div(in.host->wall_ms(), 1000));
 
   auto device_id = db::ensure_device_id(**store);
   if (!device_id) return Err{device_id.error().message};

@@ -23,7 +23,7 @@ void trim_queue(const Engine& engine, std::uint64_t cap) {
     log::error(log::engine(), "could not trim the screenshot queue: {}", trimmed.error().message);
     return;
   }
-  db::remove_screenshot_files(trimmed->files);
+  db::remove_screenshot_files(engine.screenshots_dir(), trimmed->files);
   log::warn(log::engine(), "screenshot queue over {} bytes: dropped {} oldest unsent screenshot(s)", cap,
             trimmed->dropped);
 }

@@ -49,7 +49,7 @@ void housekeeping_by_tick_number(Engine& engine, EngineState& s) {
   if (n % 30 == 0) run_storage_guard(engine, s);
   if (n % 3600 == 0) {
     auto paths = engine.store().purge_failed_screenshot_files(floor_div(engine.host().wall_ms(), 1000));
-    if (paths) db::remove_screenshot_files(*paths);
+    if (paths) db::remove_screenshot_files(engine.screenshots_dir(), *paths);
   }
 }
 

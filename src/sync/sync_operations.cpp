@@ -21,7 +21,7 @@ Status<db::StoreError> discard_failed(engine::Engine& engine, const std::string&
   auto paths = engine.store().with_lock(
       [&](db::Connection& c) { return db::discard_failed_intervals(c, employee_id); });
   if (!paths) return Err{std::move(paths).error()};
-  db::remove_screenshot_files(*paths);
+  db::remove_screenshot_files(engine.screenshots_dir(), *paths);
   return ok_unit;
 }
 

@@ -59,7 +59,7 @@ class RecoveryTest : public ::testing::Test {
 
 TEST_F(RecoveryTest, RemovesEmptyIntervalsAndClosesTimedOnes) {
   LogCapture log(log::engine());
-  auto recovered = db::recover_open_intervals(*store_);
+  auto recovered = db::recover_open_intervals(*store_, dir_ / "screenshots");
   ASSERT_TRUE(recovered.ok()) << recovered.error().message;
   EXPECT_EQ(*recovered, 1);
   EXPECT_EQ(log.lines(), std::vector<std::string>{
@@ -99,9 +99,9 @@ TEST_F(RecoveryTest, RemovesEmptyIntervalsAndClosesTimedOnes) {
 }
 
 TEST_F(RecoveryTest, SecondRunFindsNothingAndSaysNothing) {
-  ASSERT_TRUE(db::recover_open_intervals(*store_).ok());
+  ASSERT_TRUE(db::recover_open_intervals(*store_, dir_ / "screenshots").ok());
   LogCapture log(log::engine());
-  auto again = db::recover_open_intervals(*store_);
+  auto again = db::recover_open_intervals(*store_, dir_ / "screenshots");
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, 0);
   EXPECT_TRUE(log.lines().empty());
@@ -110,7 +110,7 @@ TEST_F(RecoveryTest, SecondRunFindsNothingAndSaysNothing) {
 TEST_F(RecoveryTest, DatabaseErrorIsReturnedAndNoFileIsTouched) {
   store_->with_lock(
       [](Connection& c) { ASSERT_TRUE(c.exec("DROP TABLE local_interval_sites").ok()); });
-  auto recovered = db::recover_open_intervals(*store_);
+  auto recovered = db::recover_open_intervals(*store_, dir_ / "screenshots");
   ASSERT_FALSE(recovered.ok());
   EXPECT_EQ(recovered.error().message, "no such table: local_interval_sites");
   // Files go only after every statement succeeded.

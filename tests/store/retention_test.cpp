@@ -53,7 +53,7 @@ class RetentionTest : public ::testing::Test {
 };
 
 TEST_F(RetentionTest, HousekeepingAppliesEachRetentionRuleAtItsEdge) {
-  db::housekeeping(*store_, kNow);
+  db::housekeeping(*store_, dir_ / "screenshots", kNow);
 
   EXPECT_EQ(count_rows(*store_, "local_intervals", "interval_id = 'kept'"), 1);
   EXPECT_EQ(count_rows(*store_, "local_screenshots", "interval_id = 'kept'"), 1);
@@ -95,7 +95,7 @@ TEST_F(RetentionTest, OneFailingStepDoesNotStopTheOthers) {
   store_->with_lock(
       [](Connection& c) { ASSERT_TRUE(c.exec("DROP TABLE local_interval_sites").ok()); });
   LogCapture log(log::db());
-  db::housekeeping(*store_, kNow);
+  db::housekeeping(*store_, dir_ / "screenshots", kNow);
 
   EXPECT_EQ(log.lines(), std::vector<std::string>{
                              "warning quorvel_desktop_lib::db: could not prune synced intervals: "
