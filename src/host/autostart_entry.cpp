@@ -3,30 +3,40 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "util/atomic_file.hpp"
 
 namespace quorvel::host {
 namespace {
 
-// Quoting of an Exec argument: reserved characters force double quotes, in
-// which `"`, `` ` ``, `$` and `\` are escaped.
-std::string exec_quote(const std::string& arg) {
-  if (arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos) return arg;
-  std::string out = "\"";
+// An Exec argument as a desktop entry holds it: reserved characters force
+// double quotes, inside which `"`, `` ` ``, `$` and `\` take a backslash; a
+// literal `%` is doubled so it is not read as a field code; last, the value
+// escapes of any string (backslash, newline, tab, carriage return).
+std::string exec_argument(const std::string& arg) {
+  std::string quoted;
+  const bool needs_quotes = arg.empty() || arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
+  if (needs_quotes) quoted.push_back('"');
   for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out.push_back('\\');
-    out.push_back(c);
+    if (needs_quotes && (c == '"' || c == '`' || c == '$' || c == '\\')) quoted.push_back('\\');
+    if (c == '%') quoted.push_back('%');
+    quoted.push_back(c);
   }
-  out.push_back('"');
-  // Desktop entry values escape backslashes once more.
-  std::string escaped;
-  for (char c : out) {
-    if (c == '\\') escaped.push_back('\\');
-    escaped.push_back(c);
+  if (needs_quotes) quoted.push_back('"');
+
+  std::string value;
+  for (char c : quoted) {
+    switch (c) {
+      case '\\': value += "\\\\"; break;
+      case '\n': value += "\\n"; break;
+      case '\t': value += "\\t"; break;
+      case '\r': value += "\\r"; break;
+      default: value.push_back(c);
+    }
   }
-  return escaped;
+  return value;
 }
 
 }  // namespace
@@ -54,7 +64,7 @@ std::string AutostartEntry::contents() const {
       << "Version=1.0\n"
       << "Name=" << app_name_ << "\n"
       << "Comment=" << app_name_ << "startup script\n"
-      << "Exec=" << exec_quote(executable_.string()) << " --autostart\n"
+      << "Exec=" << exec_argument(executable_.string()) << " --autostart\n"
       << "StartupNotify=false\n"
       << "Terminal=false\n";
   return out.str();
@@ -85,17 +95,10 @@ Status<std::string> AutostartEntry::set(bool enabled) const {
   }
   std::filesystem::create_directories(file_.parent_path(), ec);
   if (ec) return Err{"could not create " + file_.parent_path().string() + ": " + ec.message()};
-  const std::filesystem::path tmp = file_.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << contents();
-    out.flush();
-    if (!out) return Err{"could not write " + tmp.string() + ": " + std::strerror(errno)};
-  }
-  std::filesystem::rename(tmp, file_, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    return Err{"could not write " + file_.string() + ": " + ec.message()};
+  // Readable by all like any desktop entry; replaced whole, so a session
+  // starting meanwhile never reads half an entry.
+  if (auto written = util::write_file_atomically(file_, contents(), 0644); !written) {
+    return Err{"could not write the autostart entry: " + written.error()};
   }
   return ok_unit;
 }

@@ -1,0 +1,84 @@
+// The autostart entry's Exec line for awkward executable paths, and the
+// entry written whole with its mode.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/autostart_entry.hpp"
+#include "store/store_test_support.hpp"
+
+namespace quorvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string exec_line(const std::string& contents) {
+  std::istringstream in(contents);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Exec=")) return line;
+  }
+  return "";
+}
+
+TEST(AutostartExecLine, QuotesAndEscapesThePath) {
+  struct Case {
+    const char* executable;
+    const char* exec;
+  };
+  const Case cases[] = {
+      {"/usr/bin/quorvel", R"(Exec=/usr/bin/quorvel --autostart)"},
+      {"/opt/Quorvel Tracker/quorvel", R"(Exec="/opt/Quorvel Tracker/quorvel" --autostart)"},
+      {"/opt/say \"hi\"/quorvel", R"(Exec="/opt/say \\"hi\\"/quorvel" --autostart)"},
+      {"/opt/it's/quorvel", R"(Exec="/opt/it's/quorvel" --autostart)"},
+      {"/opt/100%/quorvel", R"(Exec=/opt/100%%/quorvel --autostart)"},
+      {"/opt/100% sure/%f", R"(Exec="/opt/100%% sure/%%f" --autostart)"},
+      {"/opt/back\\slash/quorvel", R"(Exec="/opt/back\\\\slash/quorvel" --autostart)"},
+      {"/opt/$HOME/quorvel", R"(Exec="/opt/\\$HOME/quorvel" --autostart)"},
+      {"/opt/`id`/quorvel", R"(Exec="/opt/\\`id\\`/quorvel" --autostart)"},
+      {"/opt/a\tb/quorvel", R"(Exec="/opt/a\tb/quorvel" --autostart)"},
+      {"/opt/new\nline/quorvel", R"(Exec="/opt/new\nline/quorvel" --autostart)"},
+      {"/opt/x=y;z/quorvel", R"(Exec="/opt/x=y;z/quorvel" --autostart)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable);
+    const host::AutostartEntry entry("/unused.desktop", c.executable, "Quorvel Desktop Tracker");
+    const std::string text = entry.contents();
+    EXPECT_EQ(exec_line(text), c.exec);
+    // However odd the path, the entry keeps one line per key.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+  }
+}
+
+TEST(AutostartEntryFile, IsWrittenWholeReadableAndWithoutLeftovers) {
+  TempDir dir;
+  const fs::path file = dir / "autostart/com.pembra.quorvel.desktop";
+  const host::AutostartEntry entry(file, "/opt/100%/quorvel", "Quorvel Desktop Tracker");
+  ASSERT_TRUE(entry.set(true).ok());
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), entry.contents());
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "autostart"), fs::directory_iterator()), 1);
+
+  // Switched on where a folder of the same name holds something: the
+  // facility's error, and nothing half written beside it.
+  const fs::path busy = dir / "busy/com.pembra.quorvel.desktop";
+  fs::create_directories(busy);
+  std::ofstream(busy / "inside") << "x";
+  auto failed = host::AutostartEntry(busy, "/usr/bin/quorvel", "Quorvel Desktop Tracker").set(true);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().starts_with("could not write the autostart entry: rename ")) << failed.error();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "busy"), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace quorvel::test
