@@ -85,9 +85,7 @@ MonitorStatus ActivityMonitor::status() const {
 }
 
 bool ActivityMonitor::mark_started() {
-  if (started_.exchange(true)) return false;
-  available_.store(true);
-  return true;
+  return !started_.exchange(true);
 }
 
 void ActivityMonitor::fail(std::string text) {

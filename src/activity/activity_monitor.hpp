@@ -43,11 +43,13 @@ class ActivityMonitor {
   void shift_last_input(std::int64_t expected, std::int64_t value);
   MonitorStatus status() const;
 
-  // Claims the right to start the hook thread: true exactly once per monitor,
-  // and marks the hook available. A separate flag guards the claim, since
-  // `available` drops back to false when the hook fails and must not let a
-  // later call start a second thread.
+  // Claims the right to start the hook thread: true exactly once per monitor.
+  // It does not make the hook available: a thread that was never created, or
+  // one that finds no display or no RECORD, must not be reported as running.
   bool mark_started();
+  // The hook's recording has begun (true) or ended (false). Lock-free: the
+  // hook calls it from its event path.
+  void set_recording(bool recording) noexcept { available_.store(recording); }
   // The hook failed: unavailable from now on, with the reason text.
   void fail(std::string text);
 

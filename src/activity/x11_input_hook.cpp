@@ -180,6 +180,7 @@ Result<Unit, HookFailure> X11InputHook::run() {
     running_ = false;
   }
   recording_.store(false, std::memory_order_release);
+  monitor_.set_recording(false);
   finished_cv_.notify_all();
   return result;
 }
@@ -229,6 +230,7 @@ Result<Unit, HookFailure> X11InputHook::record(Connections& c) {
       self->intercepted_.fetch_add(1, std::memory_order_release);
     } else if (d->category == XRecordStartOfData) {
       self->recording_.store(true, std::memory_order_release);
+      self->monitor_.set_recording(true);
     }
     XRecordFreeData(d);
   };

@@ -161,8 +161,10 @@ TEST(ActivityMonitorTest, StartIsClaimedOnceEvenAfterTheHookFailed) {
   EXPECT_EQ(m.status().error, std::nullopt);
 
   EXPECT_TRUE(m.mark_started());
-  EXPECT_TRUE(m.status().available);
+  EXPECT_FALSE(m.status().available) << "a claimed start is not yet a running hook";
   EXPECT_FALSE(m.mark_started());
+  m.set_recording(true);
+  EXPECT_TRUE(m.status().available);
 
   m.fail("first");
   m.fail("Global input monitoring is unavailable: KeyboardError");

@@ -68,6 +68,7 @@ std::optional<std::string> SimDriver::start() {
   monitor_ = std::make_shared<activity::ActivityMonitor>(engine::floor_div(clock_->wall_ms(), 1000));
   // The simulated desktop delivers input through requests: its hook always runs.
   monitor_->mark_started();
+  monitor_->set_recording(true);
   auto started = engine::start_engine(engine::StartupInputs{
       .data_dir = data_dir_,
       .host = host_,

@@ -58,5 +58,37 @@ TEST(StartInputHookTest, TwoStartsRunOneNamedHookThread) {
   EXPECT_TRUE(test::wait_until([&] { return threads_named(kernel_name) == 0; }));
 }
 
+// A hook that cannot record is never shown as available: not in the moment
+// after its start, nor once it has given up.
+TEST(StartInputHookTest, AHookThatCannotStartIsNeverAvailable) {
+  const auto no_record = test::XvfbServer::start({.screen = "640x480x24", .extra_args = {"-extension", "RECORD"}});
+  ASSERT_NE(no_record, nullptr);
+  struct Case {
+    const char* what;
+    std::optional<std::string> display;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no display", std::nullopt, "KeyboardError"},
+      {"a display without RECORD", no_record->display(), "XRecordExtensionError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScopedEnv env("DISPLAY", c.display);
+    auto monitor = std::make_shared<ActivityMonitor>(0);
+    ASSERT_TRUE(start_input_hook(monitor).ok());
+    bool ever_available = false;
+    ASSERT_TRUE(test::wait_until([&] {
+      const MonitorStatus status = monitor->status();
+      ever_available |= status.available;
+      return status.error.has_value();
+    }));
+    EXPECT_FALSE(ever_available);
+    const MonitorStatus status = monitor->status();
+    EXPECT_FALSE(status.available);
+    EXPECT_EQ(status.error, std::string("Global input monitoring is unavailable: ") + c.reason);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::activity
