@@ -11,6 +11,7 @@ constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 
 struct Answer {
+  std::string portal;  // the unique bus name that owned the portal's name when we asked
   bool arrived = false;
   bool timed_out = false;
   bool subscription_gone = false;
@@ -18,9 +19,12 @@ struct Answer {
   std::string uri;
 };
 
-void on_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
+void on_response(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* params,
                  gpointer data) {
   auto* answer = static_cast<Answer*>(data);
+  // The subscription names the sender already; any other connection on the
+  // bus can send a signal with this path, and its file must not be taken.
+  if (sender == nullptr || answer->portal != sender) return;
   if (answer->arrived || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ua{sv})"))) return;
   GVariant* results = nullptr;
   g_variant_get(params, "(u@a{sv})", &answer->response, &results);
@@ -96,6 +100,10 @@ class Request {
     g_free(address);
     if (!conn_) return Err{"the session bus is not reachable: " + take_message(error)};
 
+    auto owner = portal_owner();
+    if (!owner) return Err{"the screenshot portal is unavailable: " + owner.error()};
+    answer_.portal = std::move(owner).value();
+
     // Listen before asking: the portal may answer before its reply reaches us.
     const std::string token = random_token();
     std::string path = request_path(conn_, token);
@@ -106,7 +114,7 @@ class Request {
     g_variant_builder_add(&opts, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&opts, "{sv}", "interactive", g_variant_new_boolean(FALSE));
     GVariant* reply = g_dbus_connection_call_sync(
-        conn_, kPortalName, kPortalPath, "org.freedesktop.portal.Screenshot", "Screenshot",
+        conn_, answer_.portal.c_str(), kPortalPath, "org.freedesktop.portal.Screenshot", "Screenshot",
         g_variant_new("(sa{sv})", "", &opts), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
         static_cast<gint>(options.timeout.count()), nullptr, &error);
     if (!reply) return Err{"the screenshot portal is unavailable: " + take_message(error)};
@@ -139,10 +147,36 @@ class Request {
   }
 
  private:
+  // The unique name behind the portal's well-known name, started first when
+  // nobody owns it and the bus can activate it. The request goes to that name
+  // and only its answer counts, even if the well-known name changes hands.
+  Result<std::string, std::string> portal_owner() {
+    if (auto owner = name_owner(); owner) return owner;
+    GError* error = nullptr;
+    GVariant* started = g_dbus_connection_call_sync(
+        conn_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+        g_variant_new("(su)", kPortalName, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (!started) return Err{take_message(error)};
+    g_variant_unref(started);
+    return name_owner();
+  }
+
+  Result<std::string, std::string> name_owner() {
+    GError* error = nullptr;
+    GVariant* owner = g_dbus_connection_call_sync(
+        conn_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+        g_variant_new("(s)", kPortalName), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (!owner) return Err{take_message(error)};
+    const gchar* name = nullptr;
+    g_variant_get(owner, "(&s)", &name);
+    std::string unique = name;
+    g_variant_unref(owner);
+    return unique;
+  }
+
   void subscribe(const std::string& path) {
     answer_.subscription_gone = false;
-    // Matched on the path alone: the portal's unique name is not known up front.
-    subscription_ = g_dbus_connection_signal_subscribe(conn_, nullptr, "org.freedesktop.portal.Request", "Response",
+    subscription_ = g_dbus_connection_signal_subscribe(conn_, answer_.portal.c_str(), "org.freedesktop.portal.Request", "Response",
                                                        path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response,
                                                        &answer_, on_unsubscribed);
   }

@@ -1,3 +1,4 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,9 +30,9 @@ class PortalSession : public ::testing::Test {
     env.set("XDG_SESSION_TYPE", "wayland");
   }
 
-  void start_portal(const std::string& mode) {
+  void start_portal(const std::string& mode, const std::string& uri = "") {
     portal = ChildProcess::start({test_program(FAKE_PORTAL_PATH), "--mode", mode, "--dir", files.path().string(), "--width", "64",
-                                  "--height", "48", "--rgb", "2080c0"});
+                                  "--height", "48", "--rgb", "2080c0", "--uri", uri});
     ASSERT_TRUE(portal);
     ASSERT_EQ(portal->read_line(std::chrono::seconds(10)), "ready");
   }
@@ -83,6 +84,68 @@ TEST_F(PortalSession, RefusalsAreClassifiedForWayland) {
     ASSERT_FALSE(probe.ok());
     EXPECT_EQ(probe.error().code, "WAYLAND_RESTRICTED");
     EXPECT_NE(probe.error().message.find(c.detail_start), std::string::npos);
+  }
+}
+
+TEST_F(PortalSession, AnAnswerFromAnotherConnectionIsIgnored) {
+  start_portal("impostor");
+  auto outcome = capture::capture_desktop(false);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().text;
+  const DecodedWebp d = decode_webp(outcome->shots.at(0).webp);
+  ASSERT_EQ(d.width, 64);
+  const std::uint8_t* centre = &d.rgba[(24 * 64 + 32) * 4];
+  EXPECT_NEAR(centre[0], 0x20, 8) << "the impostor's red image was taken";
+  EXPECT_NEAR(centre[2], 0xc0, 8);
+  EXPECT_TRUE(std::filesystem::exists(files / "impostor.png")) << "the impostor's file was deleted";
+  EXPECT_FALSE(std::filesystem::exists(files / "screenshot-1.png"));
+}
+
+TEST_F(PortalSession, OnlyARegularLocalFileIsReadAndDeleted) {
+  namespace fs = std::filesystem;
+  TempDir elsewhere;
+  const fs::path kept = elsewhere / "kept.png";
+  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 8, 8);
+  gdk_pixbuf_fill(pb, 0x336699ff);
+  ASSERT_TRUE(gdk_pixbuf_save(pb, kept.c_str(), "png", nullptr, nullptr));
+  g_object_unref(pb);
+  fs::create_symlink(kept, elsewhere / "link.png");
+  fs::create_directory(elsewhere / "folder.png");
+  fs::copy_file(kept, elsewhere / "a shot.png");
+  const std::string base = "file://" + elsewhere.path().string();
+  struct Case {
+    const char* what;
+    std::string uri;
+    std::string error;  // empty: read and deleted
+    fs::path untouched;
+  };
+  const std::string refused = "capture failed: the screenshot portal answered with ";
+  const Case cases[] = {
+      {"a symbolic link", base + "/link.png",
+       refused + "something that is not a regular file: " + (elsewhere / "link.png").string(), elsewhere / "link.png"},
+      {"a folder", base + "/folder.png",
+       refused + "something that is not a regular file: " + (elsewhere / "folder.png").string(),
+       elsewhere / "folder.png"},
+      {"another scheme", "https://example.com/kept.png",
+       refused + "a location that is not a local file: https://example.com/kept.png", kept},
+      {"a file on another host", "file://elsewhere.example" + kept.string(),
+       refused + "an unreadable location: file://elsewhere.example" + kept.string(), kept},
+      {"an escaped name", base + "/a%20shot.png", "", elsewhere / "a shot.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    portal.reset();
+    start_portal("uri", c.uri);
+    auto outcome = capture::capture_desktop(false);
+    if (c.error.empty()) {
+      ASSERT_TRUE(outcome.ok()) << outcome.error().text;
+      EXPECT_EQ(outcome->shots.at(0).width, 8u);
+      EXPECT_FALSE(fs::exists(c.untouched));
+    } else {
+      ASSERT_FALSE(outcome.ok());
+      EXPECT_EQ(outcome.error().text, c.error);
+      EXPECT_TRUE(fs::exists(fs::symlink_status(c.untouched)));
+    }
+    EXPECT_TRUE(fs::exists(kept));
   }
 }
 
