@@ -86,9 +86,9 @@ std::optional<runtime::Millis> poll_once(const std::shared_ptr<Engine>& engine, 
       finish(*engine, flow, DeviceLinkStatus::Failed, outcome.text);
       return std::nullopt;
   }
-  // The scheduler counts from the start of this run; the server expects a
-  // whole interval between the end of one poll and the next.
-  return flow.interval_ms + std::max<runtime::Millis>(engine->scheduler().now() - started, 0);
+  // Polls start an interval apart, however long the answer took; the
+  // scheduler counts the delay from the end of this run.
+  return std::max<runtime::Millis>(flow.interval_ms - (engine->scheduler().now() - started), 0);
 }
 
 void start_poller(const std::shared_ptr<Engine>& engine, Flow flow) {

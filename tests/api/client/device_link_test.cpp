@@ -1,6 +1,9 @@
 // Browser sign-in on virtual time: the poller is a scheduler job, so every
 // poll falls on an exact virtual second while the server answers for real
 // (or as a fault rule scripts it).
+#include <chrono>
+#include <thread>
+
 #include "account_fixture.hpp"
 #include "credentials/credential_store.hpp"
 #include "util/log.hpp"
@@ -110,6 +113,40 @@ TEST_F(DeviceLinkTest, OutcomesOfPollingOnVirtualTime) {
     // The poller is gone.
     EXPECT_TRUE(poll_seconds(12).empty());
   }
+}
+
+TEST_F(DeviceLinkTest, PollsStartAnIntervalApartWhenAnAnswerTakesAWhile) {
+  scenario({{"deviceCodeInterval", 5}});
+  Json slow = server_error(428, "AUTHORIZATION_PENDING", "Not yet.");
+  slow["hold"] = true;
+  answer_polls(slow);
+  Json pending = server_error(428, "AUTHORIZATION_PENDING", "Not yet.");
+  pending["count"] = 5;
+  answer_polls(pending);
+  begin_flow();
+  const std::int64_t start_ms = clock->monotonic_ms();
+
+  // The first answer takes three virtual seconds: the server holds it while
+  // the clock moves on, then lets it go.
+  std::thread answer_late([&] {
+    while (server.count_requests("POST", "/api/v1/agent/devices/token") == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    clock->set_monotonic(clock->monotonic_ms() + 3000);
+    server.admin("POST", "/__admin/faults/release");
+  });
+  // The virtual second of each poll's start, stepping one second at a time.
+  std::vector<std::int64_t> starts;
+  std::size_t seen = 0;
+  while (clock->monotonic_ms() - start_ms < 16'000) {
+    const std::int64_t step_end = clock->monotonic_ms() + 1000;
+    advance_ms(1000);
+    const std::size_t polls = received("POST", "/agent/devices/token").size();
+    if (polls > seen) starts.push_back((step_end - start_ms) / 1000);
+    seen = polls;
+  }
+  answer_late.join();
+  EXPECT_EQ(starts, (std::vector<std::int64_t>{5, 10, 15}));
 }
 
 TEST_F(DeviceLinkTest, ApprovalInTheBrowserSignsIn) {
