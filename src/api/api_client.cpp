@@ -6,6 +6,9 @@
 namespace quorvel::api {
 namespace {
 
+constexpr std::size_t kLongestCode = 100;
+constexpr std::size_t kLongestMessage = 1000;
+
 std::mutex g_settings_mutex;
 HttpSettings g_settings;
 
@@ -21,9 +24,12 @@ std::optional<ApiError> parse_error_body(std::uint16_t status, const std::string
   if (code == error->end() || !code->is_string() || message == error->end() || !message->is_string()) {
     return std::nullopt;
   }
-  std::optional<Json> details;
-  if (const auto d = error->find("details"); d != error->end()) details = *d;
-  return ApiError::server(status, code->get<std::string>(), message->get<std::string>(), std::move(details));
+  ErrorDetails details;
+  if (const auto d = error->find("details"); d != error->end()) details = ErrorDetails::from_json(*d);
+  // A server's texts reach the page and the log; a megabyte of them helps nobody.
+  return ApiError::server(status, std::string(util::first_chars(code->get_ref<const std::string&>(), kLongestCode)),
+                          std::string(util::first_chars(message->get_ref<const std::string&>(), kLongestMessage)),
+                          std::move(details));
 }
 
 ApiError server_error(std::uint16_t status, const std::string& body) {

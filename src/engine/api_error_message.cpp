@@ -13,12 +13,7 @@ CommandError api_error_to_command_error(const api::ApiError& e) {
       return {"UNAUTHORIZED", "Your session expired \u2014 please sign in again.", {}};
     case api::ApiError::Kind::Server: {
       // A server error may point at a page where the user can fix its cause.
-      std::optional<std::string> settings_url;
-      if (e.details && e.details->is_object()) {
-        const auto it = e.details->find("settingsUrl");
-        if (it != e.details->end() && it->is_string()) settings_url = it->get<std::string>();
-      }
-      return {e.code, e.message, settings_url};
+      return {e.code, e.message, e.details.settings_url};
     }
     case api::ApiError::Kind::BadResponse:
       return {"BAD_RESPONSE", e.message, {}};

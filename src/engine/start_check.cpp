@@ -12,13 +12,10 @@ constexpr std::chrono::milliseconds kStartCheckLimit{5000};
 
 CommandError conflict_error(const api::ApiError& e) {
   if (e.code == "LIMIT_REACHED" || e.code == "BUDGET_EXHAUSTED") return {e.code, e.message, {}};
-  if (e.details && e.details->is_object()) {
-    const auto name = e.details->find("deviceName");
-    if (name != e.details->end() && name->is_string()) {
-      return {"TRACKING_ON_OTHER_DEVICE",
-              "Your timer is already running on " + name->get<std::string>() + ". Stop it there before starting here.",
-              {}};
-    }
+  if (e.details.device_name) {
+    return {"TRACKING_ON_OTHER_DEVICE",
+            "Your timer is already running on " + *e.details.device_name + ". Stop it there before starting here.",
+            {}};
   }
   return {"TRACKING_ON_OTHER_DEVICE", e.message, {}};
 }

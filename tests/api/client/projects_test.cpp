@@ -95,6 +95,15 @@ TEST_F(ProjectsTest, FailuresOfTheList) {
   EXPECT_EQ(snapshot()["sync"]["authExpired"], false);
 }
 
+TEST_F(ProjectsTest, ServerRefusalPointsTheUserAtItsSettingsPage) {
+  sign_in();
+  fault({{"path", "/api/v1/projects"}, {"status", 403}, {"count", 1},
+         {"body", {{"error", {{"code", "SCREEN_POLICY"}, {"message", "Turn it on."},
+                              {"details", {{"settingsUrl", "https://q.test/settings/capture"}}}}}}}});
+  EXPECT_EQ(failed("list_projects"),
+            (Json{{"code", "SCREEN_POLICY"}, {"message", "Turn it on."}, {"settingsUrl", "https://q.test/settings/capture"}}));
+}
+
 TEST_F(ProjectsTest, CacheThatCannotBeReadOfflineIsALocalDatabaseError) {
   sign_in();
   ok("list_projects");
