@@ -50,6 +50,17 @@ Result<FaultRule, std::string> fault_from_json(const Json& j) {
     if (!j["hold"].is_boolean()) return Err{std::string("fault.hold must be true or false")};
     r.hold = j["hold"];
   }
+  if (j.contains("repeat")) {
+    if (!j["repeat"].is_number_integer() || j["repeat"].get<std::int64_t>() < 1 ||
+        j["repeat"].get<std::int64_t>() > 100'000'000) {
+      return Err{std::string("fault.repeat must be an integer from 1 to 100000000")};
+    }
+    r.repeat = j["repeat"];
+  }
+  if (j.contains("gzip")) {
+    if (!j["gzip"].is_boolean()) return Err{std::string("fault.gzip must be true or false")};
+    r.gzip = j["gzip"];
+  }
   if (!r.status && !r.drop && r.delay_ms == 0 && !r.hold) {
     return Err{std::string("a fault needs a status, a delayMs, hold or drop")};
   }
@@ -67,6 +78,8 @@ Json fault_json(const FaultRule& r) {
   j["delayMs"] = r.delay_ms;
   j["drop"] = r.drop;
   j["hold"] = r.hold;
+  j["repeat"] = r.repeat;
+  j["gzip"] = r.gzip;
   return j;
 }
 

@@ -23,6 +23,8 @@ struct FaultRule {
   std::int64_t delay_ms = 0;
   bool drop = false;
   bool hold = false;  // wait until released through the admin API
+  int repeat = 1;     // the body's text, this many times over
+  bool gzip = false;  // sent with "Content-Encoding: gzip"
 };
 
 // An exact path, or a prefix when the pattern ends with "*".

@@ -6,6 +6,7 @@
 
 #include "connection_drop.hpp"
 #include "faults.hpp"
+#include "gzip_body.hpp"
 #include "http_util.hpp"
 #include "request_journal.hpp"
 #include "server_log.hpp"
@@ -15,11 +16,17 @@ namespace {
 
 void answer_fault(const FaultRule& fault, Response& res) {
   res.set_status(*fault.status);
-  if (fault.body.is_string()) {
-    res.set_content(fault.body.get<std::string>(), "text/plain");
-  } else if (!fault.body.is_null()) {
-    res.set_content(fault.body.dump(), "application/json");
+  if (fault.body.is_null()) return;
+  const bool text = fault.body.is_string();
+  const std::string once = text ? fault.body.get<std::string>() : fault.body.dump();
+  std::string body;
+  body.reserve(once.size() * static_cast<std::size_t>(fault.repeat));
+  for (int i = 0; i < fault.repeat; ++i) body += once;
+  if (fault.gzip) {
+    body = gzip(body);
+    res.set_header("Content-Encoding", "gzip");
   }
+  res.set_content(body, text ? "text/plain" : "application/json");
 }
 
 // True when the fault answered the request (or dropped it); a time-out only

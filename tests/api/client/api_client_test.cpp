@@ -121,12 +121,70 @@ TEST_F(ApiClientTest, AnswersTooDeepOrTooBigAreRefusedNotFollowed) {
     EXPECT_EQ(huge.error().text(), "unexpected response: the answer is larger than 8 MB");
   }
 
+  // 50 MB of text, plain and as a gzip bomb of some 50 KB on the wire.
+  for (const bool gzip : {false, true}) {
+    SCOPED_TRACE(gzip ? "gzip" : "plain");
+    fault(server, {{"path", "/api/v1/auth/login"}, {"status", 200}, {"body", "0000000000"}, {"repeat", 5'000'000},
+                   {"gzip", gzip}, {"count", 1}});
+    auto bomb = anonymous.send("POST", "/auth/login", login);
+    ASSERT_FALSE(bomb.ok());
+    EXPECT_EQ(bomb.error().text(), "unexpected response: the answer is larger than 8 MB");
+  }
+
+  // A body cut off inside a token: the error says where, never what it read.
+  fault(server, {{"path", "/api/v1/auth/login"}, {"status", 200}, {"count", 1},
+                 {"body", R"({"token":"eyJhbGciOiJIUzI1NiJ9.c2VjcmV0LWZyYWdtZW50)"}});
+  auto cut = anonymous.send("POST", "/auth/login", login);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error().text(), "unexpected response: invalid JSON at byte 52");
+
   const std::string deep_error = R"({"error":{"code":"NOPE","message":"no","details":)" + deep + "}}";
   fault(server, {{"path", "/api/v1/auth/login"}, {"status", 400}, {"body", deep_error}, {"count", 1}});
   auto refused = anonymous.send("POST", "/auth/login", login);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().code, "HTTP_ERROR");
   EXPECT_EQ(refused.error().message, deep_error.substr(0, 300));
+}
+
+TEST_F(ApiClientTest, ErrorDetailsKeepOnlyTheMembersTheAgentActsOn) {
+  const ApiClient anonymous(server.url(), std::nullopt);
+  const Json login{{"email", kDemoEmail}, {"password", kDemoPassword}};
+  Json many_missing = Json::array();
+  for (int i = 0; i < 5000; ++i) many_missing.push_back("s" + std::to_string(i));
+  struct Case {
+    const char* name;
+    Json details;
+    api::ErrorDetails expected;
+  };
+  const Case cases[] = {
+      {"every member, beside others",
+       {{"settingsUrl", "https://q.test/settings"}, {"deviceName", "Office PC"}, {"missing", {"a", 7, "b"}},
+        {"extra", {{"deep", {1, 2, 3}}}}},
+       {"https://q.test/settings", "Office PC", {"a", "b"}}},
+      {"members of the wrong types", {{"settingsUrl", 5}, {"deviceName", nullptr}, {"missing", "a"}}, {}},
+      {"not an object", Json::array({"settingsUrl", "https://q.test"}), {}},
+      {"a device name past any real one", {{"deviceName", std::string(10'000, 'n')}},
+       {std::nullopt, std::string(2048, 'n'), {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fault(server, {{"path", "/api/v1/auth/login"}, {"status", 403}, {"count", 1},
+                   {"body", {{"error", {{"code", "NOPE"}, {"message", "No."}, {"details", c.details}}}}}});
+    const auto refused = anonymous.send("POST", "/auth/login", login);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, "NOPE");
+    EXPECT_EQ(refused.error().details, c.expected);
+  }
+
+  // A server's list of screenshots to send again is bounded, and so are its texts.
+  fault(server, {{"path", "/api/v1/auth/login"}, {"status", 409}, {"count", 1},
+                 {"body", {{"error", {{"code", std::string(500, 'C')}, {"message", std::string(5000, 'm')},
+                                      {"details", {{"missing", many_missing}}}}}}}});
+  const auto bounded = anonymous.send("POST", "/auth/login", login);
+  ASSERT_FALSE(bounded.ok());
+  EXPECT_EQ(bounded.error().details.missing.size(), 1000u);
+  EXPECT_EQ(bounded.error().code, std::string(100, 'C'));
+  EXPECT_EQ(bounded.error().message, std::string(1000, 'm'));
 }
 
 TEST_F(ApiClientTest, TransportFailuresAndTimeOutsAreNetworkErrors) {
