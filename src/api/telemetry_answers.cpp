@@ -1,5 +1,6 @@
 #include "api/telemetry_answers.hpp"
 
+#include "util/bounded_numbers.hpp"
 #include "util/json_fields.hpp"
 
 namespace quorvel::api {
@@ -78,6 +79,8 @@ Result<LimitStatusDto, ReadError> parse_limit(const Json& j) {
   r.read(d.used_seconds, fields::required_int64, "usedSeconds");
   r.read(d.window_start, fields::required_string, "windowStart");
   r.read(d.window_end, fields::required_string, "windowEnd");
+  d.limit_seconds = util::bounded_duration(d.limit_seconds);
+  d.used_seconds = util::bounded_duration(d.used_seconds);
   return finish(r, std::move(d));
 }
 
@@ -107,6 +110,8 @@ Result<IntervalIngestResponse, ReadError> parse_interval_ingest_response(const J
   r.read(d.screenshots_attached, fields::required_int64, "screenshotsAttached");
   r.read(d.clock_drift_seconds, fields::required_int64, "clockDriftSeconds");
   r.read(d.clock_drift_flagged, fields::required_bool, "clockDriftFlagged");
+  d.screenshots_attached = util::bounded_count(d.screenshots_attached);
+  d.clock_drift_seconds = util::bounded_seconds(d.clock_drift_seconds);
   return finish(r, std::move(d));
 }
 
@@ -142,6 +147,9 @@ Result<HeartbeatResponse, ReadError> parse_heartbeat_response(const Json& j) {
   r.read(d.clock_drift_flagged, fields::required_bool, "clockDriftFlagged");
   r.read(d.policy_version, fields::optional_string, "policyVersion");
   r.read(d.requires_acknowledgement, optional_bool, "requiresAcknowledgement");
+  d.next_heartbeat_in_seconds = util::bounded_seconds(d.next_heartbeat_in_seconds);
+  if (d.limit_remaining_seconds) d.limit_remaining_seconds = util::bounded_seconds(*d.limit_remaining_seconds);
+  d.clock_drift_seconds = util::bounded_seconds(d.clock_drift_seconds);
   return finish(r, std::move(d));
 }
 

@@ -1,5 +1,7 @@
 #include "db/closed_seconds.hpp"
 
+#include "util/bounded_numbers.hpp"
+
 namespace quorvel::db {
 
 StoreResult<std::int64_t> closed_seconds_between(Connection& conn, std::string_view employee_id,
@@ -8,7 +10,7 @@ StoreResult<std::int64_t> closed_seconds_between(Connection& conn, std::string_v
       WHERE employee_id = ?1 AND started_at >= ?2 AND started_at < ?3 AND is_open = 0)sql"),
                             employee_id, start_ms, end_ms);
   if (!row) return Err{std::move(row).error()};
-  return *row ? (*row)->int64_at(0) : std::int64_t{0};
+  return *row ? util::bounded_duration((*row)->int64_at(0)) : std::int64_t{0};
 }
 
 }  // namespace quorvel::db

@@ -1,6 +1,7 @@
 #include "db/interval_rows.hpp"
 
 #include "db/screenshot_files.hpp"
+#include "util/bounded_numbers.hpp"
 
 namespace quorvel::db {
 
@@ -37,16 +38,17 @@ IntervalRow interval_row_from(const Row& r) {
   p.organization_id = r.text_at(2).value_or("");
   p.project_id = r.text_at(3).value_or("");
   p.task_id = r.text_at(4);
-  p.started_at_ms = r.int64_at(5);
-  p.ended_at_ms = r.int64_at(6);
-  p.total_seconds = r.int64_at(7);
-  p.active_seconds = r.int64_at(8);
-  p.idle_seconds = r.int64_at(9);
-  p.activity_percentage = r.int64_at(10);
-  p.keystrokes_count = r.int64_at(11);
-  p.mouse_clicks_count = r.int64_at(12);
+  // A damaged file may hold any number; later arithmetic relies on these bounds.
+  p.started_at_ms = util::bounded_time_ms(r.int64_at(5));
+  p.ended_at_ms = util::bounded_time_ms(r.int64_at(6));
+  p.total_seconds = util::bounded_duration(r.int64_at(7));
+  p.active_seconds = util::bounded_duration(r.int64_at(8));
+  p.idle_seconds = util::bounded_duration(r.int64_at(9));
+  p.activity_percentage = std::clamp<std::int64_t>(r.int64_at(10), 0, 100);
+  p.keystrokes_count = util::bounded_count(r.int64_at(11));
+  p.mouse_clicks_count = util::bounded_count(r.int64_at(12));
   p.activity_tracked = r.int64_at(13) != 0;
-  p.kept_idle_seconds = r.int64_at(14);
+  p.kept_idle_seconds = util::bounded_duration(r.int64_at(14));
   p.apps_json = r.text_at(15);
   p.policy_version = r.text_at(16);
   p.capture_skips_json = r.text_at(17);

@@ -3,6 +3,7 @@
 #include "db/interval_sites.hpp"
 #include "db/screenshot_files.hpp"
 #include "db/transaction.hpp"
+#include "util/bounded_numbers.hpp"
 
 namespace quorvel::db {
 namespace {
@@ -31,12 +32,12 @@ QueuedScreenshot screenshot_from(const Row& r) {
   QueuedScreenshot s;
   s.screenshot_id = r.text_at(0).value_or("");
   s.interval_id = r.text_at(1).value_or("");
-  s.captured_at = r.int64_at(2);
-  s.monitor_index = r.int64_at(3);
+  s.captured_at = util::bounded_time_ms(r.int64_at(2));
+  s.monitor_index = util::bounded_count(r.int64_at(3));
   s.file_path = r.text_at(4).value_or("");
-  s.width = r.int64_at(5);
-  s.height = r.int64_at(6);
-  s.file_size_bytes = r.int64_at(7);
+  s.width = util::bounded_count(r.int64_at(5));
+  s.height = util::bounded_count(r.int64_at(6));
+  s.file_size_bytes = util::bounded_count(r.int64_at(7));
   s.active_window_title = r.text_at(8);
   s.active_app_name = r.text_at(9);
   s.s3_object_key = r.text_at(10);
@@ -52,10 +53,10 @@ PendingNote note_from(const Row& r) {
   n.organization_id = r.text_at(2).value_or("");
   n.project_id = r.text_at(3);
   n.task_id = r.text_at(4);
-  n.started_at = r.int64_at(5);
-  n.ended_at = r.int64_at(6);
+  n.started_at = util::bounded_time_ms(r.int64_at(5));
+  n.ended_at = util::bounded_time_ms(r.int64_at(6));
   n.body = r.text_at(7).value_or("");
-  n.revision = r.int64_at(8);
+  n.revision = util::bounded_count(r.int64_at(8));
   return n;
 }
 

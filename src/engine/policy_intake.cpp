@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "util/bounded_numbers.hpp"
+
 namespace quorvel::engine {
 
 void apply_intake_checks(AgentPolicy& p) {
   if (p.idle_timeout_seconds && *p.idle_timeout_seconds <= 0) p.idle_timeout_seconds.reset();
+  // Times are added to and multiplied by these.
+  for (auto* seconds : {&p.idle_timeout_seconds, &p.daily_limit_seconds, &p.weekly_limit_seconds}) {
+    if (*seconds) *seconds = util::bounded_seconds(**seconds);
+  }
   p.screenshots_per_slot = std::min<std::uint8_t>(p.screenshots_per_slot, 3);
   p.screenshots_per_slot_min = std::min(p.screenshots_per_slot_min, p.screenshots_per_slot);
 }

@@ -1,5 +1,7 @@
 // The heartbeat against the devserver: what it sends, and what its answers
 // change in the engine's state.
+#include <limits>
+
 #include "account_fixture.hpp"
 #include "db/local_store.hpp"
 #include "engine/server_limit.hpp"
@@ -92,6 +94,31 @@ TEST_F(HeartbeatTest, AnswersSetAndClearLimitBudgetElsewhereAndDrift) {
   snap = snapshot();
   EXPECT_TRUE(snap["trackingElsewhere"].is_null());
   EXPECT_TRUE(snap["limit"].is_null());
+}
+
+TEST_F(HeartbeatTest, AbsurdNumbersInAnAnswerAreBoundedAndTheTicksGoOn) {
+  constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kBound = 1'000'000'000'000;
+  sign_in();
+  ASSERT_TRUE(engine::start_tracking(engine, kWebsite, std::nullopt).ok());
+  fault({{"path", "/api/v1/telemetry/heartbeat"}, {"status", 200}, {"count", 1},
+         {"body", {{"nextHeartbeatInSeconds", kHuge}, {"limitRemainingSeconds", kLeast},
+                   {"limit", {{"kind", "DAILY"}, {"limitSeconds", kHuge}, {"usedSeconds", kLeast},
+                              {"windowStart", day_bound(0)}, {"windowEnd", day_bound(1)}}},
+                   {"budgetStop", nullptr}, {"trackingElsewhere", nullptr},
+                   {"serverTimestampUtc", "2027-01-15T07:00:00.000Z"}, {"clockDriftSeconds", kLeast},
+                   {"clockDriftFlagged", true}}}});
+  sync::send_heartbeat(engine);
+  const std::size_t ticks_before = events("quorvel://tick").size();
+  advance_ms(2'000);
+  EXPECT_GT(events("quorvel://tick").size(), ticks_before);
+  const Json snap = snapshot();
+  EXPECT_EQ(snap["sync"]["clockDriftSeconds"], -kBound);
+  EXPECT_EQ(snap["limit"]["limitSeconds"], kBound);
+  // Used time is the limit less the (bounded) remaining time: past the limit, so stopped.
+  EXPECT_EQ(snap["limit"]["reached"], true);
+  EXPECT_EQ(snap["tracking"], false);
 }
 
 TEST_F(HeartbeatTest, NetworkTroubleClearsOnlineAndTheReturnMakesFailedUploadsDue) {

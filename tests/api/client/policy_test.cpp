@@ -1,6 +1,7 @@
 // The organisation's policy from the devserver: the intake rules as one table
 // of server answers, the per-employee cache, acknowledgement and its conflict,
 // a server without the endpoint, and a suspended account.
+#include <limits>
 #include <thread>
 
 #include "account_fixture.hpp"
@@ -115,6 +116,24 @@ TEST_F(PolicyTest, ServerAnswersAreCheckedAndClampedOnIntake) {
     EXPECT_EQ(row["policyVersion"], view["version"]);
     EXPECT_EQ(kv("agent_policy_version"), view["version"].get<std::string>());
   }
+}
+
+TEST_F(PolicyTest, AbsurdNumbersAreBoundedAndTheTimerRunsOnThem) {
+  constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kBound = 1'000'000'000'000;
+  scenario({{"policy", {{"idleTimeoutSeconds", kHuge}, {"dailyLimitSeconds", kHuge}, {"weeklyLimitSeconds", kHuge}}}});
+  const Json policy = sign_in()["policy"]["policy"];
+  EXPECT_EQ(policy["idleTimeoutSeconds"], kBound);
+  EXPECT_EQ(policy["dailyLimitSeconds"], kBound);
+  EXPECT_EQ(policy["weeklyLimitSeconds"], kBound);
+  // The limit's warning multiplies the limit; the idle check adds the time-out to now.
+  ok("start_timer", {{"projectId", "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11"}, {"taskId", nullptr}});
+  advance_ms(6'000);  // the figures behind the limit are refreshed every fifth tick
+  const Json limit = snapshot()["limit"];
+  ASSERT_TRUE(limit.is_object()) << snapshot().dump();
+  EXPECT_EQ(limit["limitSeconds"], kBound);
+  EXPECT_EQ(limit["warning"], false);
+  EXPECT_EQ(snapshot()["tracking"], true);
 }
 
 TEST_F(PolicyTest, ServerWithoutThePolicyEndpointLetsTrackingStartOnTheDefaults) {
