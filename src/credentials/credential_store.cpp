@@ -19,6 +19,9 @@ Backend CredentialStore::store_refresh_token(const std::string& user_id, const s
     }
     log::warn(log::credentials(), 
         "OS keychain unavailable ({}); storing the Quorvel sign-in in the local database instead", stored.error());
+    // A token the server has rotated away must never be sent again: the
+    // older one goes if it can, and the database's copy is read first anyway.
+    (void)keychain_->remove(user_id);
   } else {
     log::warn(log::credentials(), "no OS keychain on this system; storing the Quorvel sign-in in the local database");
   }
@@ -29,14 +32,16 @@ Backend CredentialStore::store_refresh_token(const std::string& user_id, const s
 }
 
 std::optional<std::string> CredentialStore::read_refresh_token(const std::string& user_id) {
+  // The database holds a token only when the keychain refused the latest one,
+  // so it is the newer of the two whenever both exist.
+  auto row = store_->kv_get(fallback_key(user_id));
+  if (row && row->has_value()) return *row;
   if (keychain_) {
     auto found = keychain_->lookup(user_id);
     if (found && found->has_value()) return **found;
-    if (!found) log::warn(log::credentials(), "OS keychain unavailable ({}); reading the local fallback", found.error());
+    if (!found) log::warn(log::credentials(), "OS keychain unavailable ({}); no refresh token can be read", found.error());
   }
-  auto row = store_->kv_get(fallback_key(user_id));
-  if (!row) return std::nullopt;
-  return *row;
+  return std::nullopt;
 }
 
 void CredentialStore::delete_refresh_token(const std::string& user_id) {

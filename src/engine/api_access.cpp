@@ -29,6 +29,19 @@ bool persist_session(Engine& engine, const Session& session) {
   return save_session(engine.store(), engine.credentials().keychain().get(), session).ok();
 }
 
+bool persist_current_session(Engine& engine, const std::string& user_id) {
+  std::lock_guard writes(engine.session_write_mutex());
+  std::optional<Session> copy;
+  {
+    auto s = engine.lock();
+    if (!s->session || s->session->user.id != user_id) return false;
+    copy = s->session;
+  }
+  // Sign-in and sign-out take the same write lock, so the session copied
+  // above is still the one signed in while it is written.
+  return persist_session(engine, *copy);
+}
+
 Result<std::string, api::ApiError> refresh_session(const std::weak_ptr<Engine>& weak, const std::string& rejected) {
   auto engine = weak.lock();
   if (!engine) return Err{api::ApiError::unauthorized()};
@@ -72,9 +85,9 @@ Result<std::string, api::ApiError> refresh_session(const std::weak_ptr<Engine>& 
     if (s->session && s->session->user.id == user_id) {
       s->session->token = new_token;
       s->session->expires_at = expires->get<std::string>();
-      (void)persist_session(*engine, *s->session);
     }
   }
+  (void)persist_current_session(*engine, user_id);
   return new_token;
 }
 

@@ -29,6 +29,12 @@ void mark_auth_expired(Engine& engine);
 void mark_auth_expired(Engine& engine, EngineState& state);
 
 // Writes the session to the key-value store; false when the write failed.
+// The keychain may take seconds: never call it under the engine lock.
 bool persist_session(Engine& engine, const Session& session);
+
+// Saves the engine's session as it is now if `user_id` is still the one
+// signed in: copied under the engine lock, written after releasing it.
+// False when someone else is signed in by then or the write failed.
+bool persist_current_session(Engine& engine, const std::string& user_id);
 
 }  // namespace quorvel::engine

@@ -98,6 +98,10 @@ class Engine : public std::enable_shared_from_this<Engine> {
   credentials::CredentialStore& credentials() const { return *credentials_; }
   // Serialises token renewals across every client of the engine.
   std::mutex& refresh_mutex() const { return refresh_mutex_; }
+  // Serialises writes of the stored session (sign-in, sign-out, renewals), so
+  // a slow writer never puts back a session that another has replaced. Taken
+  // before the engine lock, never while holding it.
+  std::mutex& session_write_mutex() const { return session_write_mutex_; }
   const std::string& device_id() const { return device_id_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
   const std::filesystem::path& screenshots_dir() const { return screenshots_dir_; }
@@ -124,6 +128,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::shared_ptr<util::RandomSource> random_;
   StorageLimits storage_limits_;
   mutable std::mutex refresh_mutex_;
+  mutable std::mutex session_write_mutex_;
   std::shared_ptr<runtime::WakeSignal> upload_nudge_ = std::make_shared<runtime::WakeSignal>();
   std::shared_ptr<runtime::WakeSignal> heartbeat_nudge_ = std::make_shared<runtime::WakeSignal>();
   std::shared_ptr<runtime::WakeSignal> update_nudge_ = std::make_shared<runtime::WakeSignal>();

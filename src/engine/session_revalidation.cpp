@@ -29,12 +29,14 @@ void revalidate_session(const std::shared_ptr<Engine>& engine) {
   }
   auto me = api::parse_answer<AuthUser>(client->send_with_refresh("GET", "/auth/me"), parse_me_response);
   if (me) {
-    auto s = engine->lock();
-    // Someone who signed out or in meanwhile is not the user this answer describes.
-    if (s->session && s->session->user.id == user_id) {
-      s->session->user = *me;
-      (void)save_session(engine->store(), engine->credentials().keychain().get(), *s->session);
+    bool same_user = false;
+    {
+      auto s = engine->lock();
+      // Someone who signed out or in meanwhile is not the user this answer describes.
+      same_user = s->session && s->session->user.id == user_id;
+      if (same_user) s->session->user = *me;
     }
+    if (same_user) (void)persist_current_session(*engine, user_id);
   } else if (me.error().kind == api::ApiError::Kind::Unauthorized) {
     auto s = engine->lock();
     if (s->session && s->session->user.id == user_id) mark_auth_expired(*engine, *s);

@@ -45,10 +45,11 @@ Status<CommandError> stop_timer_for_sign_out(Engine& engine) {
 }
 
 SignInOutcome activate_session(const std::shared_ptr<Engine>& engine, const Session& session) {
-  if (auto saved = save_session(engine->store(), engine->credentials().keychain().get(), session); !saved) {
-    return Err{engine::local_db_error(saved.error().message)};
-  }
   {
+    std::lock_guard writes(engine->session_write_mutex());
+    if (auto saved = save_session(engine->store(), engine->credentials().keychain().get(), session); !saved) {
+      return Err{engine::local_db_error(saved.error().message)};
+    }
     auto s = engine->lock();
     s->policy = load_cached_policy(engine->store(), session.user.id);
     s->session = session;
@@ -112,6 +113,8 @@ SignInOutcome logout(const std::shared_ptr<Engine>& engine) {
       log::info(log::engine(), "could not revoke the tracker session on the server: {}", revoked.error().text());
     }
   }
+  // Held until the session is cleared below, so no renewal writes it back.
+  std::lock_guard writes(engine->session_write_mutex());
   if (user_id) engine->credentials().delete_refresh_token(*user_id);
   if (auto deleted = engine->store().kv_delete("session"); !deleted) {
     return Err{engine::local_db_error(deleted.error().message)};

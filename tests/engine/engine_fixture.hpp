@@ -31,6 +31,7 @@ class EngineFixture : public ::testing::Test {
                                          .host = host,
                                          .monitor = monitor,
                                          .scheduler = scheduler,
+                                         .keychain = keychain,
                                          .random = random,
                                          .storage_limits = storage_limits});
     ASSERT_TRUE(started.ok()) << started.error();
@@ -53,6 +54,8 @@ class EngineFixture : public ::testing::Test {
   // Set before start(): the screenshot moments' source and the queue's cap.
   std::shared_ptr<util::RandomSource> random = util::system_random();
   engine::StorageLimits storage_limits;
+  // None: tokens stay in the local database, as on a desktop without one.
+  std::shared_ptr<credentials::SecretBackend> keychain;
 };
 
 inline engine::AuthUser test_user(std::string id = "user-1") {

@@ -118,15 +118,17 @@ TEST(SilentSecretService, ServiceThatNeverAnswersCostsOneBoundedWaitThenNone) {
   LogCapture log(log::credentials());
   credentials::CredentialStore credentials(store, keychain);
   EXPECT_EQ(credentials.store_refresh_token("u-1", "refresh-1"), credentials::Backend::LocalFallback);
+  // The database's copy is the newer one: read without asking the service.
   EXPECT_EQ(credentials.read_refresh_token("u-1"), "refresh-1");
+  EXPECT_EQ(credentials.read_refresh_token("u-2"), std::nullopt);
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("OS keychain unavailable (the secret service did not answer within 1000 ms); storing"),
             std::string::npos)
       << lines[0];
   // The second call does not wait again.
-  EXPECT_NE(lines[1].find("OS keychain unavailable (the secret service did not answer a moment ago); reading the "
-                          "local fallback"),
+  EXPECT_NE(lines[1].find("OS keychain unavailable (the secret service did not answer a moment ago); no refresh "
+                          "token can be read"),
             std::string::npos)
       << lines[1];
 }
