@@ -7,6 +7,7 @@
 
 #include "db/interval_sites.hpp"
 #include "db/screenshot_files.hpp"
+#include "db/transaction.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::db {
@@ -19,6 +20,10 @@ struct Recovered {
 };
 
 StoreResult<Recovered> recover_locked(Connection& conn) {
+  // All or nothing: a repair cut short must not leave rows deleted whose
+  // files are kept, or an interval closed whose late screenshots are not gone.
+  auto tx = begin_transaction(conn);
+  if (!tx) return Err{std::move(tx).error()};
   Recovered out;
   auto empty_files = collect_screenshot_files(
       conn,
@@ -52,6 +57,7 @@ StoreResult<Recovered> recover_locked(Connection& conn) {
       "UPDATE local_intervals SET is_open = 0, held = 0, hold_until = NULL WHERE is_open = 1");
   if (!closed) return Err{std::move(closed).error()};
   out.closed = *closed;
+  if (auto committed = tx->commit(); !committed) return Err{std::move(committed).error()};
   return out;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/cached_policy.hpp"
 
+#include "db/kv.hpp"
 #include "db/local_store.hpp"
+#include "db/transaction.hpp"
 #include "engine/policy_intake.hpp"
 #include "engine/policy_records.hpp"
 #include "util/bounded_json.hpp"
@@ -41,6 +43,12 @@ Result<PolicyState, std::string> parse_cached_policy(const Json& j) {
   auto policy = parse_agent_policy(j["policy"]);
   if (!policy) return Err{policy.error()};
   s.policy = std::move(policy).value();
+  // The record holds a policy already in force, where a null idle time-out
+  // means never asked, not the default of an answer that left it out.
+  const Json& cached = j["policy"];
+  if (const auto idle = cached.find("idleTimeoutSeconds"); idle != cached.end() && idle->is_null()) {
+    s.policy.idle_timeout_seconds.reset();
+  }
   apply_intake_checks(s.policy);
   auto ack = util::fields::required_bool(j, "requiresAcknowledgement");
   if (!ack) return Err{ack.error()};
@@ -81,9 +89,16 @@ PolicyState load_cached_policy(db::LocalStore& store, const std::string& user_id
 
 db::StoreResult<Unit> save_policy_cache(db::LocalStore& store, const PolicyState& s) {
   if (!s.employee_id) return ok_unit;
-  if (auto w = store.kv_set("agent_policy", cached_policy_json(s).dump()); !w) return w;
-  if (auto w = store.kv_set("agent_policy_version", s.policy_version.value_or("")); !w) return w;
-  return store.kv_set("agent_policy_acked_version", s.acknowledged_version.value_or(""));
+  const std::string cached = cached_policy_json(s).dump();
+  // The policy and its mirrored versions are read together: all three or none.
+  return store.with_lock([&](db::Connection& conn) -> db::StoreResult<Unit> {
+    auto tx = db::begin_transaction(conn);
+    if (!tx) return Err{std::move(tx).error()};
+    if (auto w = db::kv_set(conn, "agent_policy", cached); !w) return w;
+    if (auto w = db::kv_set(conn, "agent_policy_version", s.policy_version.value_or("")); !w) return w;
+    if (auto w = db::kv_set(conn, "agent_policy_acked_version", s.acknowledged_version.value_or("")); !w) return w;
+    return tx->commit();
+  });
 }
 
 }  // namespace quorvel::engine

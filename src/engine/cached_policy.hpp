@@ -23,7 +23,7 @@ Result<PolicyState, std::string> parse_cached_policy(const Json& j);
 // The cached policy when it belongs to `user_id`, else the defaults for that user.
 PolicyState load_cached_policy(db::LocalStore& store, const std::string& user_id);
 
-// Writes the record and its two mirrors, stopping at the first failure.
+// Writes the record and its two mirrors in one transaction: all or none.
 // A state without an employee id is not saved.
 db::StoreResult<Unit> save_policy_cache(db::LocalStore& store, const PolicyState& state);
 

@@ -47,6 +47,7 @@ TEST_F(StartupTest, StoredSessionIsRestoredAndACorruptOneMeansSignedOut) {
 TEST_F(StartupTest, ACachedPolicyThatCannotBeReadFallsBackToTheDefaultsWithAWarning) {
   engine::PolicyState mine = engine::PolicyState::defaults("user-1");
   mine.policy.screenshots_per_slot = 1;
+  mine.policy.idle_timeout_seconds.reset();  // never asked, which must survive the restart
   mine.policy_version = "7";
   mine.source = engine::PolicySource::Server;
   const std::string valid = engine::cached_policy_json(mine).dump();
@@ -83,8 +84,39 @@ TEST_F(StartupTest, ACachedPolicyThatCannotBeReadFallsBackToTheDefaultsWithAWarn
     EXPECT_EQ(warned, c.warned);
     EXPECT_EQ(policy["source"], engine::to_string(c.cached ? engine::PolicySource::Cache : engine::PolicySource::Defaults));
     EXPECT_EQ(policy["policy"]["screenshotsPerSlot"], c.cached ? 1 : 3);
+    EXPECT_EQ(policy["policy"]["idleTimeoutSeconds"], c.cached ? Json(nullptr) : Json(300));
     EXPECT_EQ(policy["version"], c.cached ? Json("7") : Json(nullptr));
   }
+}
+
+TEST_F(StartupTest, ThePolicyCacheIsWrittenWholeOrNotAtAll) {
+  engine::PolicyState first = engine::PolicyState::defaults("user-1");
+  first.policy_version = "7";
+  first.acknowledged_version = "7";
+  ASSERT_TRUE(engine::save_policy_cache(engine->store(), first).ok());
+  const auto kept = [&] {
+    std::vector<std::optional<std::string>> rows;
+    for (const char* key : {"agent_policy", "agent_policy_version", "agent_policy_acked_version"}) {
+      rows.push_back(engine->store().kv_get(key).value());
+    }
+    return rows;
+  };
+  const auto before = kept();
+
+  // The last of the three writes fails, after the first two went through.
+  engine->store().with_lock([](db::Connection& c) {
+    ASSERT_TRUE(c.exec("CREATE TRIGGER refuse_ack BEFORE UPDATE ON kv WHEN NEW.key = 'agent_policy_acked_version' "
+                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                    .ok());
+  });
+  engine::PolicyState second = first;
+  second.policy.screenshots_per_slot = 1;
+  second.policy_version = "8";
+  second.acknowledged_version = "8";
+  const auto saved = engine::save_policy_cache(engine->store(), second);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().message, "disk full");
+  EXPECT_EQ(kept(), before);
 }
 
 TEST_F(StartupTest, DataDirectoryWithoutADatabaseFailsStartUpWithSqliteText) {

@@ -118,5 +118,29 @@ TEST_F(RecoveryTest, DatabaseErrorIsReturnedAndNoFileIsTouched) {
   EXPECT_TRUE(fs::exists(late_));
 }
 
+TEST_F(RecoveryTest, RepairFailingHalfWayLeavesTheStoreAndTheFilesAsTheyWere) {
+  // The last statement fails after the deletions before it have run.
+  store_->with_lock([](Connection& c) {
+    ASSERT_TRUE(c.exec("CREATE TRIGGER refuse_close BEFORE UPDATE OF is_open ON local_intervals "
+                       "BEGIN SELECT RAISE(ABORT, 'disk went away'); END")
+                    .ok());
+  });
+  const auto rows = [&] {
+    return std::vector<std::int64_t>{count_rows(*store_, "local_intervals", "1"), count_rows(*store_, "local_screenshots", "1"),
+                            count_rows(*store_, "local_interval_sites", "1"),
+                            count_rows(*store_, "local_intervals", "is_open = 1")};
+  };
+  const std::vector<std::int64_t> before = rows();
+  auto recovered = db::recover_open_intervals(*store_, dir_ / "screenshots");
+  ASSERT_FALSE(recovered.ok());
+  EXPECT_EQ(recovered.error().message, "disk went away");
+  EXPECT_EQ(rows(), before);
+  for (const auto& f : {empty_a_, empty_b_, before_, at_limit_, late_, closed_late_}) EXPECT_TRUE(fs::exists(f)) << f;
+
+  // Once the cause is gone, the next start repairs as usual.
+  store_->with_lock([](Connection& c) { ASSERT_TRUE(c.exec("DROP TRIGGER refuse_close").ok()); });
+  EXPECT_EQ(db::recover_open_intervals(*store_, dir_ / "screenshots").value(), 1);
+}
+
 }  // namespace
 }  // namespace quorvel::test
