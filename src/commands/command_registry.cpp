@@ -80,6 +80,9 @@ Reply CommandRegistry::dispatch(std::string_view name, const Json& args,
       // A bug must not take the command pool down; the page sees what failed.
       log::error(log::shell(), "command {} failed: {}", name, e.what());
       return Err{engine::internal_error(e.what())};
+    } catch (...) {
+      log::error(log::shell(), "command {} failed: unknown error", name);
+      return Err{engine::internal_error("unknown error")};
     }
   }();
   if (!result.ok()) return Reply::failed(result.error());

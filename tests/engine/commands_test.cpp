@@ -2,8 +2,10 @@
 
 #include "commands/command_registry.hpp"
 #include "engine_fixture.hpp"
+#include "util/log.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,38 @@ TEST_F(CommandsTest, GetStateAndDismissNotice) {
 TEST_F(CommandsTest, CommandBeforeStartUpGetsTheShellError) {
   const Reply r = commands::make_command_registry().dispatch("get_state", Json::object(), nullptr);
   EXPECT_EQ(r.kind, Reply::Kind::ShellFailed);
+}
+
+TEST_F(CommandsTest, AFailingHandlerOrAMissingOneIsAnErrorNotACrash) {
+  commands::CommandRegistry registry;
+  for (const char* name : {"throws", "throws_other", "declared_only"}) registry.declare(name, {});
+  registry.bind("throws", [](const std::shared_ptr<engine::Engine>&, const commands::Args&) -> commands::CommandResult {
+    throw std::runtime_error("no such slot");
+  });
+  registry.bind("throws_other", [](const std::shared_ptr<engine::Engine>&, const commands::Args&) -> commands::CommandResult {
+    throw 42;
+  });
+  LogCapture shell_log(log::shell());
+  struct Case {
+    const char* command;
+    Reply::Kind kind;
+    Json value;
+  };
+  const Case cases[] = {
+      {"throws", Reply::Kind::CommandFailed, {{"code", "INTERNAL"}, {"message", "no such slot"}}},
+      {"throws_other", Reply::Kind::CommandFailed, {{"code", "INTERNAL"}, {"message", "unknown error"}}},
+      {"declared_only", Reply::Kind::ShellFailed,
+       "command declared_only is not available in this version of the agent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Reply r = registry.dispatch(c.command, Json::object(), engine);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.value, c.value);
+  }
+  const auto lines = shell_log.lines();
+  EXPECT_EQ(lines, (std::vector<std::string>{"error quorvel_desktop_lib: command throws failed: no such slot",
+                                             "error quorvel_desktop_lib: command throws_other failed: unknown error"}));
 }
 
 TEST(CommandErrorTest, SerialisesWithoutAbsentSettingsUrl) {
