@@ -16,7 +16,7 @@ constexpr std::array<Entry, 4> kAssets{{
     {"/index.html", "text/html"},
     {"/assets/app.js", "text/javascript"},
     {"/assets/app.css", "text/css"},
-    {"/assets/icon.svg", "image/svg+xml"},
+    {"/quorvel.svg", "image/svg+xml"},
 }};
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(PageAssetsTest, ServesEachShippedFileWithItsType) {
                         Case{"/", "/com/pembra/quorvel/page/index.html", "text/html"},
                         Case{"/assets/app.js", "/com/pembra/quorvel/page/assets/app.js", "text/javascript"},
                         Case{"/assets/app.css", "/com/pembra/quorvel/page/assets/app.css", "text/css"},
-                        Case{"/assets/icon.svg", "/com/pembra/quorvel/page/assets/icon.svg", "image/svg+xml"}}) {
+                        Case{"/quorvel.svg", "/com/pembra/quorvel/page/quorvel.svg", "image/svg+xml"}}) {
     auto asset = find_page_asset(c.path);
     ASSERT_TRUE(asset) << c.path;
     EXPECT_EQ(asset->resource_path, c.resource) << c.path;
@@ -26,8 +26,8 @@ TEST(PageAssetsTest, ServesEachShippedFileWithItsType) {
 }
 
 TEST(PageAssetsTest, AnythingElseIsNotFound) {
-  for (const char* path : {"/index.htm", "/assets/", "/assets/other.js", "/assets/../index.html",
-                           "/assets/app.js/", "//index.html", "/ASSETS/APP.JS", "/assets/app.js?x=1",
+  for (const char* path : {"/index.htm", "/assets/icon.svg", "/quorvel.svg/", "/assets/", "/assets/other.js",
+                           "/assets/../index.html", "/assets/app.js/", "//index.html", "/ASSETS/APP.JS", "/assets/app.js?x=1",
                            "/com/pembra/quorvel/page/index.html", "index.html"}) {
     EXPECT_FALSE(find_page_asset(path)) << path;
   }

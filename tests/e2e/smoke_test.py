@@ -171,7 +171,7 @@ const violation = new Promise((resolve) => {
   fetch('./assets/app.css').then(() => resolve('fetch allowed'), () => {});
   setTimeout(() => resolve('no violation reported'), 5000);
 });
-Promise.all([load('./assets/icon.svg'), load('./assets/missing.svg'), violation]).then(done);
+Promise.all([load('/quorvel.svg'), load('./assets/missing.svg'), violation]).then(done);
 """
 
 

@@ -1,7 +1,7 @@
 // Small inline icons; decorative, so hidden from assistive technology.
 import type { ComponentChildren } from 'preact';
 
-export const LOGO_URL = './assets/icon.svg';
+export const LOGO_URL = '/quorvel.svg';
 
 function Svg({ children, size = 16 }: { children: ComponentChildren; size?: number }) {
   return (

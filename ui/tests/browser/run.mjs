@@ -320,9 +320,9 @@ const fileCases = [
   {
     name: 'dist holds exactly the files the window shell serves',
     async check() {
-      assert.deepEqual(await filesUnder(DIST), ['assets/app.css', 'assets/app.js', 'assets/icon.svg', 'index.html']);
+      assert.deepEqual(await filesUnder(DIST), ['assets/app.css', 'assets/app.js', 'index.html', 'quorvel.svg']);
       const html = await readFile(join(DIST, 'index.html'), 'utf8');
-      for (const asset of ['assets/app.js', 'assets/app.css', 'assets/icon.svg']) {
+      for (const asset of ['assets/app.js', 'assets/app.css', 'quorvel.svg']) {
         assert.match(html, new RegExp(`"\\.?/${asset.replace('.', '\\.')}"`), `index.html does not load ${asset}`);
       }
       assert.doesNotMatch(html, /<script(?![^>]*\ssrc=)[^>]*>/, 'index.html has an inline script');
