@@ -1,6 +1,6 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import { App } from './app';
+import { App, SPINNER_DELAY_MS } from './app';
 import { TICK_EVENT, type StateSnapshot } from './snapshot';
 import { envelopes, installFakeBridge, removeFakeBridge } from './test/fake_bridge';
 import { signedIn, signedOut } from './test/snapshots';
@@ -43,7 +43,9 @@ describe('App', () => {
 
     expect(loadedRoot(container)).toBeNull();
     expect(screen.queryByTestId('signed-in-state')).toBeNull();
-    expect(screen.getByRole('status')).toBeDefined();
+    // Still, then spinning once the answer is late.
+    expect(screen.getByRole('status').className).toBe('spinner waiting');
+    await waitFor(() => expect(screen.getByRole('status').className).toBe('spinner'), { timeout: SPINNER_DELAY_MS + 500 });
 
     answer({ ok: signedIn });
     await waitFor(() => expect(loadedRoot(container)).not.toBeNull());

@@ -11,9 +11,16 @@ export function expiredReason(snapshot: StateSnapshot): string {
   return `Your session expired. Sign in again to keep syncing${runningTimer}.`;
 }
 
+// The loading spinner stays hidden this long: the first snapshot usually
+// comes sooner, and a spinning element would switch the web view into its
+// composited mode, which costs the window's first paint most of a second
+// on a machine drawing without a GPU.
+export const SPINNER_DELAY_MS = 400;
+
 export function App() {
   const [snapshot, setSnapshot] = useState<StateSnapshot | null>(null);
   const [loadError, setLoadError] = useState<CommandError | null>(null);
+  const [slowStart, setSlowStart] = useState(false);
 
   const take = (next: StateSnapshot) => {
     setSnapshot(next);
@@ -28,11 +35,13 @@ export function App() {
       (first) => mounted && take(first),
       (error: CommandError) => mounted && setLoadError(error),
     );
+    const spinnerTimer = setTimeout(() => setSlowStart(true), SPINNER_DELAY_MS);
     // Back online: queued work should not wait for the next upload pass.
     const onOnline = () => void commands.syncNow().catch(() => {});
     window.addEventListener('online', onOnline);
     return () => {
       mounted = false;
+      clearTimeout(spinnerTimer);
       stopListening();
       window.removeEventListener('online', onOnline);
     };
@@ -46,7 +55,7 @@ export function App() {
       </main>
     ) : (
       <main class="content centred">
-        <div class="spinner" role="status" aria-label="Loading" />
+        <div class={slowStart ? 'spinner' : 'spinner waiting'} role="status" aria-label="Loading" />
       </main>
     );
   } else if (!snapshot.signedIn || !snapshot.user) {
