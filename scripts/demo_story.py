@@ -113,6 +113,8 @@ def run(args, tmp):
 
         env = wd.app_env(dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1"), os.path.join(tmp, "home"))
         opened = wd.install_fake_browser(env)
+        # A desktop colour behind the window, for the screenshots.
+        subprocess.run(["xsetroot", "-solid", "#336699"], env=env, check=False)
         driver_proc, driver = wd.start_webdriver(env, logs["driver"])
         story = Story(out_dir, env, driver)
         driver.open_app(args.app, implicit_ms=0)
