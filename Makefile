@@ -27,12 +27,15 @@ demo: build
 	bash scripts/demo.sh
 
 # The libFuzzer targets of fuzz/ (clang, address and undefined-behaviour
-# sanitizers), apart from the build and the tests: FUZZ_RUNS executions each,
-# e.g. `make fuzz FUZZ_RUNS=10000000`; fuzz/README.md has the rest.
+# sanitizers), apart from the build and the tests: FUZZ_RUNS executions of
+# each of FUZZ_TARGETS (all when empty), e.g. `make fuzz FUZZ_RUNS=10000000`
+# or `make fuzz FUZZ_TARGETS="policy_json stored_json"`; fuzz/README.md has
+# the rest.
 FUZZ_RUNS ?= 1000000
+FUZZ_TARGETS ?=
 fuzz:
 	bash fuzz/install-deps.sh
-	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(JOBS) bash fuzz/run.sh
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_JOBS=$(JOBS) bash fuzz/run.sh
 
 clean:
 	rm -rf build build-sanitize

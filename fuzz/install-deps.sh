@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the fuzz targets need on Debian: clang and its runtime
 # libraries (libFuzzer and the sanitizers come with libclang-rt-dev), CMake
-# and Ninja. Idempotent: packages already installed are skipped, and apt-get
-# update runs at most once, only when something is missing.
+# and Ninja, and the libraries the JSON targets compile against. Idempotent:
+# packages already installed are skipped, and apt-get update runs at most
+# once, only when something is missing.
 set -euo pipefail
 
-packages=(clang libclang-rt-dev cmake ninja-build build-essential)
+packages=(clang libclang-rt-dev cmake ninja-build build-essential pkg-config nlohmann-json3-dev libspdlog-dev
+  libsqlite3-dev libglib2.0-dev)
 
 missing=()
 for p in "${packages[@]}"; do
