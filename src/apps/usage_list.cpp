@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "util/bounded_numbers.hpp"
 #include "util/json.hpp"
 
 namespace quorvel::apps {
@@ -111,8 +112,12 @@ std::optional<std::vector<IntervalAppUsage>> parse_usage_json(std::string_view j
     if (name == j.end() || !name->is_string() || seconds == j.end() || !seconds->is_number_integer()) {
       return std::nullopt;
     }
-    IntervalAppUsage e{name->get<std::string>(), seconds->get<std::int64_t>(), 1, std::nullopt};
-    if (const auto s = j.find("sessions"); s != j.end() && s->is_number_integer()) e.sessions = s->get<std::int64_t>();
+    // A damaged row may hold any 64-bit number; merging and fitting add them up.
+    IntervalAppUsage e{name->get<std::string>(), util::bounded_duration(seconds->get<std::int64_t>()), 1,
+                       std::nullopt};
+    if (const auto s = j.find("sessions"); s != j.end() && s->is_number_integer()) {
+      e.sessions = util::bounded_count(s->get<std::int64_t>());
+    }
     if (const auto t = j.find("windowTitle"); t != j.end() && t->is_string()) e.window_title = t->get<std::string>();
     list.push_back(std::move(e));
   }

@@ -65,5 +65,38 @@ TEST(UsageListTest, StoredFormReadsBackAndAnEmptyListIsNull) {
   EXPECT_FALSE(apps::parse_usage_json(R"([{"seconds":3}])"));
 }
 
+// A damaged row's numbers are bounded as they are read, so that merging and
+// fitting the list cannot overflow.
+TEST(UsageListTest, StoredNumbersPastAnyIntervalAreBoundedWhenRead) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    std::vector<std::pair<std::string, std::int64_t>> fitted;  // to 600 s
+    std::int64_t first_sessions;
+  };
+  const Case cases[] = {
+      {"past the largest and the smallest 64-bit number",
+       R"([{"appName":"a","seconds":9225372036854775807,"sessions":1},)"
+       R"({"appName":"b","seconds":-9223372036854775808}])",
+       {{"a", 0}, {"b", 0}}, 1},
+      {"two of the largest under one name",
+       R"([{"appName":"a","seconds":9223372036854775807},{"appName":"a","seconds":9223372036854775807}])",
+       {{"a", 600}}, 2},
+      {"sessions past any count under one name",
+       R"([{"appName":"a","seconds":5,"sessions":9223372036854775807},)"
+       R"({"appName":"a","seconds":5,"sessions":9223372036854775807}])",
+       {{"a", 10}}, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto list = apps::parse_usage_json(c.stored);
+    ASSERT_TRUE(list);
+    const auto fitted = apps::fit_usage_list(*list, 600);
+    EXPECT_EQ(seconds_of(fitted), c.fitted);
+    ASSERT_FALSE(fitted.empty());
+    EXPECT_EQ(fitted.front().sessions, c.first_sessions);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::test
