@@ -117,7 +117,11 @@ def run(args, tmp):
         subprocess.run(["xsetroot", "-solid", "#336699"], env=env, check=False)
         driver_proc, driver = wd.start_webdriver(env, logs["driver"])
         story = Story(out_dir, env, driver)
-        driver.open_app(args.app, implicit_ms=0)
+        try:
+            driver.open_app(args.app, implicit_ms=0)
+        except (wd.Failure, OSError) as e:
+            raise wd.Failure(f"WebKitWebDriver could not drive the app ({e}); it must be built with "
+                             "QUORVEL_AUTOMATION=ON, as the default preset does ('make build')")
         # Tall enough for the whole tracking screen, last screenshot included.
         driver.call("POST", driver.s("/window/rect"), {"width": 440, "height": 1000})
         driver.wait_for(SNAPSHOT, what="the first snapshot")
