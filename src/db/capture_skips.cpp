@@ -34,7 +34,8 @@ std::string add_capture_skip(const std::optional<std::string>& stored, std::stri
   if (it == skips.end()) {
     skips.push_back(Json{{"reason", std::string(reason)}, {"count", 1}});
   } else {
-    (*it)["count"] = std::min<std::int64_t>((*it)["count"].get<std::int64_t>() + 1, kMaxCount);
+    // Capped before the increment: a damaged row may hold the largest count there is.
+    (*it)["count"] = std::min<std::int64_t>((*it)["count"].get<std::int64_t>(), kMaxCount - 1) + 1;
   }
   return skips.dump();
 }

@@ -37,6 +37,8 @@ TEST(CaptureSkips, CountsByReasonUpToAThousand) {
        R"([{"reason":"PRIVATE_APP","count":4},{"reason":"STORAGE_GUARD","count":3}])"},
       {R"([{"reason":"STORAGE_GUARD","count":999}])", "STORAGE_GUARD", R"([{"reason":"STORAGE_GUARD","count":1000}])"},
       {R"([{"reason":"STORAGE_GUARD","count":1000}])", "STORAGE_GUARD", R"([{"reason":"STORAGE_GUARD","count":1000}])"},
+      {R"([{"reason":"STORAGE_GUARD","count":9223372036854775807}])", "STORAGE_GUARD",
+       R"([{"reason":"STORAGE_GUARD","count":1000}])"},
       // A broken element is dropped, the good ones stay.
       {R"([{"count":2},{"reason":"BREAK","count":1}])", "BREAK", R"([{"reason":"BREAK","count":2}])"},
   };
