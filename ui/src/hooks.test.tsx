@@ -18,8 +18,13 @@ describe('secondsAhead', () => {
   });
 });
 
+// Every value drawn, in order, to catch one that is shown only for a moment.
+const drawn: number[] = [];
+
 function Counter({ base, counting, source }: { base: number; counting: boolean; source: object }) {
-  return <p data-testid="counted">{useCountedSeconds(base, counting, source)}</p>;
+  const value = useCountedSeconds(base, counting, source);
+  drawn.push(value);
+  return <p data-testid="counted">{value}</p>;
 }
 
 describe('counting between ticks', () => {
@@ -57,6 +62,19 @@ describe('counting between ticks', () => {
     // A tick that lags behind the page's count wins too.
     rerender(<Counter base={679} counting source={{}} />);
     expect(shown()).toBe(679);
+  });
+
+  it('never draws a new snapshot with the count made for the last one', () => {
+    const { rerender } = render(<Counter base={10} counting source={{}} />);
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
+    expect(shown()).toBe(11);
+    drawn.length = 0;
+    // The tick for the same second arrives: 11 stays 11, never 12 in between.
+    rerender(<Counter base={11} counting source={{}} />);
+    expect(drawn).toEqual(drawn.map(() => 11));
+    expect(drawn.length).toBeGreaterThan(0);
   });
 
   it('does not count while stopped', () => {

@@ -13,9 +13,10 @@ export function secondsAhead(anchorMs: number, nowMs: number, max = MAX_SECONDS_
 // snapshot (`source`) re-anchors it, so it never drifts from the core's value.
 export function useCountedSeconds(base: number, counting: boolean, source: unknown): number {
   const anchor = useMemo(() => Date.now(), [source]);
-  const [ahead, setAhead] = useState(0);
+  // The count belongs to the snapshot it was made for: the first draw of the
+  // next snapshot must not add the last one's seconds to its own figure.
+  const [ahead, setAhead] = useState({ anchor, seconds: 0 });
   useEffect(() => {
-    setAhead(0);
     if (!counting) return undefined;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const schedule = () => {
@@ -23,14 +24,14 @@ export function useCountedSeconds(base: number, counting: boolean, source: unkno
       const next = Math.floor(elapsed / 1000) + 1;
       if (next > MAX_SECONDS_AHEAD) return;
       timer = setTimeout(() => {
-        setAhead(secondsAhead(anchor, Date.now()));
+        setAhead({ anchor, seconds: secondsAhead(anchor, Date.now()) });
         schedule();
       }, next * 1000 - elapsed);
     };
     schedule();
     return () => clearTimeout(timer);
   }, [anchor, counting]);
-  return counting ? base + ahead : base;
+  return counting && ahead.anchor === anchor ? base + ahead.seconds : base;
 }
 
 // The wall clock in milliseconds, refreshed every second while `active`.
