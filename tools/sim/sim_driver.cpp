@@ -1,5 +1,6 @@
 #include "sim_driver.hpp"
 
+#include "commands/tray_menu.hpp"
 #include "engine/startup.hpp"
 #include "sync/agent_loops.hpp"
 
@@ -210,6 +211,19 @@ Json SimDriver::handle_sim(const Json& r) {
     }
     host_->set_autostart_state(r["enabled"].is_null() ? std::nullopt : std::optional<bool>(r["enabled"].get<bool>()));
     return Json{{"ok", nullptr}};
+  }
+  if (what == "tray") {
+    Json snapshot;
+    {
+      auto s = engine_->lock();
+      snapshot = engine_->snapshot(*s);
+    }
+    const commands::TrayMenu m = commands::tray_menu(snapshot);
+    return Json{{"ok", {{"status", m.status}, {"toggle", m.toggle_label}, {"toggleEnabled", m.toggle_enabled},
+                        {"tooltip", m.tooltip}}}};
+  }
+  if (what == "tray_toggle") {
+    return Json{{"ok", {{"showWindow", commands::toggle_from_tray(registry_, engine_)}}}};
   }
   return fail("unknown sim request \"" + what + "\"");
 }

@@ -120,6 +120,25 @@ TEST_F(AccountSimTest, TheTimerRunsOnVirtualTimeThroughClockChangesAndRestarts) 
   EXPECT_EQ(rows("total_seconds = 30"), 1);
 }
 
+TEST_F(AccountSimTest, TheTrayFollowsTheTimerAndItsToggleStartsOnTheLastSelection) {
+  const auto tray = [&] { return send({{"sim", "tray"}}).value("ok", Json()); };
+  EXPECT_EQ(tray(), (Json{{"status", "Signed out"}, {"toggle", "Start timer"}, {"toggleEnabled", false},
+                          {"tooltip", "Quorvel \u2014 Signed out"}}));
+  command("login", {{"apiBase", server.url()}, {"email", kDemoEmail}, {"password", kDemoPassword}});
+  // No project chosen yet: nothing starts and the window would be shown.
+  EXPECT_EQ(send({{"sim", "tray_toggle"}})["ok"]["showWindow"], true);
+  EXPECT_EQ(tray()["status"], "Not tracking");
+
+  command("start_timer", {{"projectId", "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11"}, {"taskId", nullptr}});
+  send({{"sim", "advance"}, {"seconds", 63}});
+  EXPECT_EQ(tray(), (Json{{"status", "Tracking 0:01:03"}, {"toggle", "Stop timer"}, {"toggleEnabled", true},
+                          {"tooltip", "Quorvel \u2014 Tracking 0:01:03"}}));
+  EXPECT_EQ(send({{"sim", "tray_toggle"}})["ok"]["showWindow"], false);
+  EXPECT_EQ(command("get_state")["tracking"], false);
+  EXPECT_EQ(send({{"sim", "tray_toggle"}})["ok"]["showWindow"], false);
+  EXPECT_EQ(command("get_state")["projectId"], "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11");
+}
+
 TEST_F(AccountSimTest, ScreenshotsOfEveryMonitorAtTheSlotsMoments) {
   command("login", {{"apiBase", server.url()}, {"email", kDemoEmail}, {"password", kDemoPassword}});
   send({{"sim", "monitors"},
