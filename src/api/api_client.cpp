@@ -42,7 +42,13 @@ ApiError server_error(std::uint16_t status, const std::string& body) {
 
 std::string normalize_api_base(std::string_view typed) {
   std::string_view s = util::trim_unicode(typed);
-  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  // Until neither is left at the end: "https://x\n/" would otherwise keep its
+  // line break, and normalising it again would give another address.
+  for (std::size_t before = s.size() + 1; s.size() != before;) {
+    before = s.size();
+    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    s = util::trim_unicode(s);
+  }
   return std::string(s);
 }
 

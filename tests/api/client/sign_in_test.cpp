@@ -90,6 +90,8 @@ TEST_F(SignInTest, ServerUrlIsCheckedBeforeAnythingIsSent) {
       {"http:/", "BAD_URL"},
       // The trailing slashes go before the test, leaving "http:".
       {"http://", "BAD_URL"},
+      // White space before a trailing slash goes too, leaving "https:".
+      {"https://\n/", "BAD_URL"},
       {" http://127.0.0.1:1/ ", nullptr},  // passes; there is just no server there
   };
   for (const Case& c : cases) {
