@@ -38,6 +38,9 @@ void drain_main_context() {
 
 int run_app(int argc, char** argv, GResource* page) {
   const LaunchArgs args = parse_launch_args(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+  if (args.automation_refused) {
+    log::warn(log::shell(), "--automation is ignored: this build does not allow automation");
+  }
   if (!gtk_init_check(&argc, &argv)) {
     log::error(log::shell(), "error while building {}: cannot open the display", kProductName);
     return 1;

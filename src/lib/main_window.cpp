@@ -30,6 +30,24 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
 
 }  // namespace
 
+void lock_down_settings(WebKitSettings* settings) {
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_disable_web_security(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  webkit_settings_set_allow_modal_dialogs(settings, FALSE);
+  webkit_settings_set_allow_top_navigation_to_data_urls(settings, FALSE);
+  // Camera, microphone and peer connections.
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_mock_capture_devices(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  // The page's console would otherwise land in our logs unfiltered.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+}
+
 MainWindow create_main_window(WebKitWebContext* context, WebKitUserContentManager* content, bool automation) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), kProductName);
@@ -44,6 +62,7 @@ MainWindow create_main_window(WebKitWebContext* context, WebKitUserContentManage
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "is-controlled-by-automation", automation ? TRUE : FALSE,
                                             nullptr));
+  lock_down_settings(webkit_web_view_get_settings(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   keep_view_on_page(view);

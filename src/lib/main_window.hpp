@@ -16,6 +16,11 @@ struct MainWindow {
 // construction.
 MainWindow create_main_window(WebKitWebContext* context, WebKitUserContentManager* content, bool automation);
 
+// Sets every setting that could widen what the page may reach, each to its
+// closed state, rather than trusting WebKit's defaults of the day: the page
+// is our own, local, and needs none of them.
+void lock_down_settings(WebKitSettings* settings);
+
 // Starts loading the page and logs "page loaded" when the first load ends.
 void load_page(WebKitWebView* view);
 

@@ -7,10 +7,10 @@
 namespace quorvel::lib {
 namespace {
 
-LaunchArgs parse(std::vector<const char*> args) {
+LaunchArgs parse(std::vector<const char*> args, bool automation_allowed = true) {
   std::vector<char*> argv;
   for (const char* a : args) argv.push_back(const_cast<char*>(a));
-  return parse_launch_args(argv);
+  return parse_launch_args(argv, automation_allowed);
 }
 
 TEST(LaunchArgsTest, RecognisesExactFlagsAfterTheProgramName) {
@@ -31,6 +31,26 @@ TEST(LaunchArgsTest, RecognisesExactFlagsAfterTheProgramName) {
     const LaunchArgs got = parse(c.argv);
     EXPECT_EQ(got.autostart, c.autostart) << c.argv.size();
     EXPECT_EQ(got.automation, c.automation) << c.argv.size();
+    EXPECT_FALSE(got.automation_refused) << c.argv.size();
+  }
+}
+
+TEST(LaunchArgsTest, AutomationOnlyInABuildThatAllowsIt) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool allowed;
+    bool automation;
+    bool refused;
+  };
+  for (const Case& c : {
+           Case{{"quorvel", "--automation"}, true, true, false},
+           Case{{"quorvel", "--automation"}, false, false, true},
+           Case{{"quorvel", "--autostart", "--automation"}, false, false, true},
+           Case{{"quorvel", "--autostart"}, false, false, false},
+       }) {
+    const LaunchArgs got = parse(c.argv, c.allowed);
+    EXPECT_EQ(got.automation, c.automation) << c.argv.size() << " " << c.allowed;
+    EXPECT_EQ(got.automation_refused, c.refused) << c.argv.size() << " " << c.allowed;
   }
 }
 
