@@ -12,9 +12,8 @@ export function expiredReason(snapshot: StateSnapshot): string {
 }
 
 // The loading spinner stays hidden this long: the first snapshot usually
-// comes sooner, and a spinning element would switch the web view into its
-// composited mode, which costs the window's first paint most of a second
-// on a machine drawing without a GPU.
+// comes sooner, and nothing then animates before the window's first paint,
+// which is slow to start on a machine drawing without a GPU.
 export const SPINNER_DELAY_MS = 400;
 
 export function App() {
