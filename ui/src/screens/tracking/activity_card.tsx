@@ -21,6 +21,8 @@ export function ActivityCard({ slot }: { slot: CurrentSlot | null }) {
     width = `${Math.min(100, Math.max(0, percent))}%`;
   }
 
+  // Texts as whole, non-empty strings: Preact writes an empty or a zero text
+  // child again on every draw, and every tick draws this card.
   let line = 'Start the timer to measure activity';
   if (slot) line = tracked ? `${slot.activeSeconds}/${slot.segmentSeconds}s active` : 'Activity not recorded by your organisation';
 
@@ -28,7 +30,7 @@ export function ActivityCard({ slot }: { slot: CurrentSlot | null }) {
     <section class="card activity" aria-labelledby="activity-caption">
       <div class="row">
         <h2 id="activity-caption" class="caption">
-          10-min activity{slot ? ` · ${formatSlotLabel(slot.slotStartedAt)}` : ''}
+          {slot ? `10-min activity · ${formatSlotLabel(slot.slotStartedAt)}` : '10-min activity'}
         </h2>
         <span class="percent" data-testid="activity-percent">{percent === null ? '—' : formatPercentage(percent)}</span>
       </div>
@@ -37,8 +39,8 @@ export function ActivityCard({ slot }: { slot: CurrentSlot | null }) {
         <span data-testid="activity-line">{line}</span>
         {slot && tracked && (
           <span class="counts">
-            <span><KeyboardIcon />{slot.keystrokesCount}<span class="sr-only"> keystrokes</span></span>
-            <span><MouseIcon />{slot.mouseClicksCount}<span class="sr-only"> clicks</span></span>
+            <span><KeyboardIcon />{String(slot.keystrokesCount)}<span class="sr-only"> keystrokes</span></span>
+            <span><MouseIcon />{String(slot.mouseClicksCount)}<span class="sr-only"> clicks</span></span>
           </span>
         )}
       </div>

@@ -36,7 +36,7 @@ export function ProjectPicker(props: Props) {
         </select>
       </label>
       <label class="field">
-        <span class="field-label">Task{requireTask ? ' (required)' : ''}</span>
+        <span class="field-label">{requireTask ? 'Task (required)' : 'Task'}</span>
         <select value={taskId} disabled={busy || !projectId} onChange={(e) => props.onTask(e.currentTarget.value)}>
           {requireTask ? <option value="" disabled>Choose a task</option> : <option value="">No specific task</option>}
           {tasks.map((task) => <option key={task.id} value={task.id}>{task.name}</option>)}

@@ -404,3 +404,26 @@ describe('header and footer', () => {
     expect(screen.getByTestId('agent-version').parentElement?.textContent).toBe('Quorvel Desktop Tracker v1.3.0 · by Pembra');
   });
 });
+
+describe('a tick with an unchanged state', () => {
+  const zeroCounts = withPatch(tracking, {
+    currentSlot: { activeSeconds: 0, activityPercentage: 0, keystrokesCount: 0, mouseClicksCount: 0 },
+  });
+  it.each([
+    { name: 'tracking, counts of zero', snapshot: zeroCounts },
+    { name: 'tracking', snapshot: tracking },
+    { name: 'stopped', snapshot: signedIn },
+  ])('leaves the page untouched: $name', async ({ snapshot }) => {
+    await showTracking(snapshot);
+    tick(structuredClone(snapshot));
+    const seen: string[] = [];
+    const observer = new MutationObserver((records) =>
+      records.forEach((r) => seen.push(`${r.type} in ${(r.target.parentElement ?? (r.target as Element)).outerHTML.slice(0, 80)}`)),
+    );
+    observer.observe(document.body, { subtree: true, characterData: true, childList: true, attributes: true });
+    tick(structuredClone(snapshot));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    observer.disconnect();
+    expect(seen).toEqual([]);
+  });
+});
