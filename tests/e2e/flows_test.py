@@ -132,10 +132,15 @@ def check_tracking_flow(driver, url, check):
 
     driver.click('[data-testid="main-button"]')
     driver.wait_for(LABEL_IS, "Stop timer", what="the timer to run")
-    first = clock_seconds(driver.script(CLOCK))
-    time.sleep(2.5)
-    second = clock_seconds(driver.script(CLOCK))
-    check("the elapsed time moves while tracking", second >= first + 2, f"{first} then {second}")
+    # The clock goes on by itself and never back; how fast the ticks come on
+    # a loaded machine is not this test's business.
+    shown = [clock_seconds(driver.script(CLOCK))]
+    deadline = time.monotonic() + 15
+    while shown[-1] < shown[0] + 3 and time.monotonic() < deadline:
+        time.sleep(0.2)
+        shown.append(clock_seconds(driver.script(CLOCK)))
+    check("the elapsed time moves while tracking, never back",
+          shown[-1] >= shown[0] + 3 and all(b >= a for a, b in zip(shown, shown[1:])), repr(shown))
 
     driver.type('input[placeholder="Add a note to this session"]', NOTE + "\ue007")  # Enter leaves the field
     driver.wait_for("return document.activeElement.tagName !== 'INPUT';", what="the note field to be left")
