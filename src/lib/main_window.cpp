@@ -63,6 +63,10 @@ MainWindow create_main_window(WebKitWebContext* context, WebKitUserContentManage
                                             content, "is-controlled-by-automation", automation ? TRUE : FALSE,
                                             nullptr));
   lock_down_settings(webkit_web_view_get_settings(view));
+  // A small page of text and bars: drawn without the compositor its first
+  // frame comes sooner and the one-second redraw wakes less.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   keep_view_on_page(view);
