@@ -24,11 +24,6 @@ constexpr const char* kUpsert = R"sql(INSERT INTO local_intervals (interval_id, 
       apps_json = excluded.apps_json, policy_version = excluded.policy_version
     WHERE local_intervals.is_open = 1)sql";
 
-Result<Unit, StoreError> unit_of(StoreResult<int> r) {
-  if (!r) return Err{std::move(r).error()};
-  return ok_unit;
-}
-
 }  // namespace
 
 IntervalRow interval_row_from(const Row& r) {

@@ -14,4 +14,10 @@ struct StoreError {
 template <typename T>
 using StoreResult = Result<T, StoreError>;
 
+// A write whose count of changed rows nobody needs.
+inline StoreResult<Unit> unit_of(StoreResult<int> r) {
+  if (!r) return Err{std::move(r).error()};
+  return ok_unit;
+}
+
 }  // namespace quorvel::db
