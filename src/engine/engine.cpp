@@ -9,7 +9,8 @@ std::shared_ptr<Engine> Engine::create(EngineDeps deps) {
 }
 
 Engine::Engine(EngineDeps deps)
-    : data_dir_(std::move(deps.data_dir)),
+    : dir_lock_(std::move(deps.dir_lock)),
+      data_dir_(std::move(deps.data_dir)),
       screenshots_dir_(std::move(deps.screenshots_dir)),
       device_id_(std::move(deps.device_id)),
       host_(std::move(deps.host)),

@@ -17,6 +17,7 @@
 
 namespace quorvel::db {
 class LocalStore;
+class DataDirLock;
 }
 namespace quorvel::credentials {
 class CredentialStore;
@@ -36,6 +37,8 @@ struct StorageLimits {
 };
 
 struct EngineDeps {
+  // Held for the engine's life, so no other process opens its queue meanwhile.
+  std::shared_ptr<const db::DataDirLock> dir_lock;
   std::filesystem::path data_dir;
   std::filesystem::path screenshots_dir;
   std::string device_id;
@@ -117,6 +120,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
  private:
   explicit Engine(EngineDeps deps);
 
+  // First, so it goes last: after the store has closed.
+  std::shared_ptr<const db::DataDirLock> dir_lock_;
   std::filesystem::path data_dir_;
   std::filesystem::path screenshots_dir_;
   std::string device_id_;

@@ -2,6 +2,7 @@
 
 #include "credentials/credential_store.hpp"
 #include "db/data_dir.hpp"
+#include "db/data_dir_lock.hpp"
 #include "db/device_id.hpp"
 #include "db/housekeeping.hpp"
 #include "db/local_store.hpp"
@@ -20,6 +21,8 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
   const std::filesystem::path screenshots = in.data_dir / db::kScreenshotsDirName;
   if (auto made = db::create_private_dir(in.data_dir); !made) return Err{made.error().message};
   if (auto made = db::create_private_dir(screenshots); !made) return Err{made.error().message};
+  auto dir_lock = db::DataDirLock::acquire(in.data_dir);
+  if (!dir_lock) return Err{dir_lock.error().message};
 
   auto store = db::LocalStore::open(in.data_dir / db::kQueueFileName);
   if (!store) return Err{store.error().message};
@@ -42,6 +45,7 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
   auto local_store = std::move(store).value();
   auto credentials = std::make_shared<credentials::CredentialStore>(local_store, in.keychain);
   auto engine = Engine::create(EngineDeps{
+      .dir_lock = std::make_shared<const db::DataDirLock>(std::move(dir_lock).value()),
       .data_dir = in.data_dir,
       .screenshots_dir = screenshots,
       .device_id = std::move(device_id).value(),
@@ -65,6 +69,7 @@ Result<std::shared_ptr<Engine>, std::string> start_engine(StartupInputs in) {
       return Err{ok.error()};
     }
   }
+  if (in.update_checker) in.update_checker(engine);
   return engine;
 }
 

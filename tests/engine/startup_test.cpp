@@ -135,6 +135,26 @@ TEST_F(StartupTest, DataDirectoryWithoutADatabaseFailsStartUpWithSqliteText) {
   EXPECT_NE(started.error().find("file is not a database"), std::string::npos) << started.error();
 }
 
+TEST_F(StartupTest, ASecondStartOnTheSameDataDirectoryIsRefusedWhileTheFirstEngineLives) {
+  auto second = [&] {
+    return engine::start_engine({.data_dir = dir.path(),
+                                 .host = host,
+                                 .monitor = std::make_shared<activity::ActivityMonitor>(now_s()),
+                                 .scheduler = std::make_shared<runtime::VirtualScheduler>(clock)});
+  };
+  auto refused = second();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "another Quorvel agent is already using " + dir.path().string() +
+                                 "; quit it before starting this one");
+  // The refused start touched nothing the first one works on.
+  EXPECT_EQ(snapshot()["signedIn"], false);
+
+  scheduler->stop();
+  engine.reset();
+  auto after = second();
+  EXPECT_TRUE(after.ok()) << (after.ok() ? "" : after.error());
+}
+
 TEST_F(StartupTest, ClockJumpWhileStoppedResetsLastInput) {
   monitor->set_last_input_at(now_s() - 500);
   scheduler->advance(1000);
