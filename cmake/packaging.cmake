@@ -1,0 +1,70 @@
+# What a desktop installs: the app, its desktop entry, its icons and its
+# AppStream metadata, and the Debian package CPack makes of them
+# (`cmake --build --preset default --target package`). Only the app is
+# installed: the simulator, the development server, tests and benchmarks stay
+# in the build tree.
+if(NOT TARGET quorvel)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+set(QUORVEL_APP_ID com.pembra.quorvel)
+set(QUORVEL_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(QUORVEL_ICON_SVG ${CMAKE_SOURCE_DIR}/ui/public/quorvel.svg)
+set(QUORVEL_ICON_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+
+install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${QUORVEL_PACKAGING_DIR}/${QUORVEL_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${QUORVEL_PACKAGING_DIR}/${QUORVEL_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The page's own icon, under the name the desktop entry asks for.
+install(FILES ${QUORVEL_ICON_SVG} DESTINATION ${QUORVEL_ICON_DIR}/scalable/apps RENAME ${QUORVEL_APP_ID}.svg)
+
+# A bitmap beside the SVG for menus and docks that do not draw SVG icons.
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+  set(icon_png ${CMAKE_BINARY_DIR}/packaging/${QUORVEL_APP_ID}.png)
+  add_custom_command(
+    OUTPUT ${icon_png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND ${RSVG_CONVERT} --width 128 --height 128 --format png --output ${icon_png} ${QUORVEL_ICON_SVG}
+    DEPENDS ${QUORVEL_ICON_SVG}
+    COMMENT "Rendering the 128x128 app icon"
+    VERBATIM)
+  add_custom_target(quorvel_icon ALL DEPENDS ${icon_png})
+  install(FILES ${icon_png} DESTINATION ${QUORVEL_ICON_DIR}/128x128/apps)
+else()
+  message(WARNING "rsvg-convert not found (Debian: librsvg2-bin): the package will have no 128x128 icon")
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Pembra)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quorvel Desktop Tracker, the time tracking agent of a Quorvel server")
+set(CPACK_PACKAGE_DESCRIPTION "Sign in to your organisation's Quorvel server, pick a project and task and \
+start the timer. Depending on the organisation's policy, the agent also records input activity counts, \
+the applications and web sites in front and screenshots, and queues everything locally until it is \
+uploaded.")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The build keeps line tables for backtraces; the package does not need them.
+set(CPACK_STRIP_FILES ON)
+
+set(QUORVEL_PACKAGE_CONTACT "Pembra Quorvel team <quorvel@pembra.invalid>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUORVEL_PACKAGE_CONTACT})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Shared libraries come from dpkg-shlibdeps; what the binary does not link
+# but uses at run time is named here: the secret service that keeps the
+# sign-in tokens (without one they stay in the owner-only queue file), and the
+# desktop portal that takes screenshots on a Wayland session.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnome-keyring)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-desktop-portal")
+
+include(CPack)
