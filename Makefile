@@ -2,7 +2,7 @@
 # they need on a fresh Debian machine first.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-sanitize test test-sanitize demo clean fuzz
+.PHONY: all deps build build-sanitize test test-sanitize demo clean fuzz package
 
 all: build
 
@@ -25,6 +25,12 @@ test: build build-sanitize
 
 demo: build
 	bash scripts/demo.sh
+
+# The Debian package of the default build, made by CPack:
+# build/package/quorvel_<version>_<arch>.deb. scripts/package_check.sh
+# installs it on this machine, runs it and removes it again.
+package: build
+	cmake --build --preset default --target package
 
 # The libFuzzer targets of fuzz/ (clang, address and undefined-behaviour
 # sanitizers), apart from the build and the tests: FUZZ_RUNS executions of

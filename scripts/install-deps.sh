@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-xserver-utils xdotool dbus dbus-x11 gnome-keyring
   webkit2gtk-driver chromium firefox-esr openbox curl python3 imagemagick
+  dpkg-dev librsvg2-bin desktop-file-utils appstream x11-utils
 )
 # Node may come from another packaging that bundles npm; only ask Debian for it when absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
