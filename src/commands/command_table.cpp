@@ -8,6 +8,7 @@
 #include "commands/state_commands.hpp"
 #include "commands/sync_commands.hpp"
 #include "commands/timer_commands.hpp"
+#include "commands/update_commands.hpp"
 
 namespace quorvel::commands {
 namespace {
@@ -56,6 +57,7 @@ CommandRegistry make_command_registry() {
   bind_project_commands(r);
   bind_timer_commands(r);
   bind_sync_commands(r);
+  bind_update_commands(r);
   return r;
 }
 

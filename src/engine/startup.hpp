@@ -34,6 +34,9 @@ struct StartupInputs {
   // the app builds its tray and hides the window here. An error text fails
   // start-up.
   std::function<Status<std::string>(const std::shared_ptr<Engine>&)> before_update_checker = nullptr;
+  // The update checker, last before the engine is published; tests of the
+  // engine alone leave it out.
+  LoopStarter update_checker = nullptr;
   // The simulator replays a run from a seed; the app draws from the kernel.
   std::shared_ptr<util::RandomSource> random = util::system_random();
   StorageLimits storage_limits = {};

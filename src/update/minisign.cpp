@@ -68,6 +68,18 @@ Result<std::vector<std::uint8_t>, std::string> whole_file(const std::filesystem:
 
 }  // namespace
 
+std::string minisign_signature_text(std::string_view field) {
+  constexpr std::string_view kUntrusted = "untrusted comment:";
+  if (field.starts_with(kUntrusted)) return std::string(field);
+  const auto start = field.find_first_not_of(" \t\r\n");
+  const auto end = field.find_last_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return std::string(field);
+  const auto decoded = from_base64(field.substr(start, end - start + 1));
+  if (!decoded) return std::string(field);
+  std::string text(decoded->begin(), decoded->end());
+  return text.starts_with(kUntrusted) ? text : std::string(field);
+}
+
 Result<MinisignKey, std::string> parse_minisign_key(std::string_view text) {
   const auto lines = lines_of(text);
   if (lines.empty()) return Err{std::string("the update public key is empty")};

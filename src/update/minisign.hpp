@@ -25,4 +25,8 @@ Result<MinisignKey, std::string> parse_minisign_key(std::string_view text);
 Result<std::string, std::string> verify_minisign_file(const MinisignKey& key, std::string_view signature_text,
                                                       const std::filesystem::path& path);
 
+// The .minisig text from a release description's `signature`, which carries it
+// as it is or, as some release feeds do, base64-encoded whole.
+std::string minisign_signature_text(std::string_view field);
+
 }  // namespace quorvel::update

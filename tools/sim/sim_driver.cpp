@@ -3,6 +3,9 @@
 #include "commands/tray_menu.hpp"
 #include "engine/startup.hpp"
 #include "sync/agent_loops.hpp"
+#include "update/appimage_updater.hpp"
+#include "update/update_task.hpp"
+#include "util/log.hpp"
 
 namespace quorvel::sim {
 namespace {
@@ -76,6 +79,9 @@ std::optional<std::string> SimDriver::start() {
       .monitor = monitor_,
       .scheduler = scheduler_,
       .loops = sync::agent_loops(),
+      // An installed update restarts the agent once the request that ran it has its reply.
+      .update_checker = update::update_checker(
+          update::appimage_updater_from_environment([this](const std::filesystem::path&) { restart_pending_ = true; })),
       .random = random_});
   if (!started) return started.error();
   engine_ = std::move(started).value();
@@ -134,6 +140,12 @@ void SimDriver::handle_line(const std::string& line) {
     out_(reply.dump());
   } catch (const std::exception& e) {
     out_(reply_error(id, std::string("the reply could not be serialised: ") + e.what()).dump());
+  }
+  if (restart_pending_) {
+    restart_pending_ = false;
+    log::info(log::shell(), "restarting after the update");
+    shut_down(true);
+    if (auto error = start()) log::error(log::shell(), "start-up after the update failed: {}", *error);
   }
 }
 

@@ -51,6 +51,8 @@ class SimDriver {
   std::shared_ptr<engine::Engine> engine_;
   std::shared_ptr<util::RandomSource> random_ = util::system_random();
   commands::CommandRegistry registry_ = commands::make_command_registry();
+  // Set by the update checker's restart, acted on after the current request.
+  bool restart_pending_ = false;
 };
 
 }  // namespace quorvel::sim
