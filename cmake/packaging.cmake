@@ -44,10 +44,11 @@ set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Pembra)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quorvel Desktop Tracker, the time tracking agent of a Quorvel server")
-set(CPACK_PACKAGE_DESCRIPTION "Sign in to your organisation's Quorvel server, pick a project and task and \
-start the timer. Depending on the organisation's policy, the agent also records input activity counts, \
-the applications and web sites in front and screenshots, and queues everything locally until it is \
-uploaded.")
+# Lines of a Debian description stay under 80 characters.
+set(CPACK_PACKAGE_DESCRIPTION "Sign in to your organisation's Quorvel server, pick a project and task\n\
+and start the timer. Depending on the organisation's policy, the agent also\n\
+records input activity counts, the applications and web sites in front and\n\
+screenshots, and queues everything locally until it is uploaded.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The build keeps line tables for backtraces; the package does not need them.
