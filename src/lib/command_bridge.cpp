@@ -59,9 +59,9 @@ std::string message_text(JSCValue* value) {
 
 }  // namespace
 
-CommandBridge::CommandBridge(commands::CommandRegistry registry, runtime::ThreadPool& pool,
+CommandBridge::CommandBridge(std::shared_ptr<const commands::CommandRegistry> registry, runtime::ThreadPool& pool,
                              std::shared_ptr<EngineSlot> engine)
-    : registry_(std::make_shared<const commands::CommandRegistry>(std::move(registry))),
+    : registry_(std::move(registry)),
       pool_(pool),
       engine_(std::move(engine)) {}
 

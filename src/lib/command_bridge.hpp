@@ -16,7 +16,8 @@ inline constexpr const char* kCommandHandlerName = "quorvel";
 class CommandBridge {
  public:
   // `pool` must outlive every request, i.e. be shut down before the bridge goes.
-  CommandBridge(commands::CommandRegistry registry, runtime::ThreadPool& pool, std::shared_ptr<EngineSlot> engine);
+  CommandBridge(std::shared_ptr<const commands::CommandRegistry> registry, runtime::ThreadPool& pool,
+                std::shared_ptr<EngineSlot> engine);
 
   CommandBridge(const CommandBridge&) = delete;
   CommandBridge& operator=(const CommandBridge&) = delete;

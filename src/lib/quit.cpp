@@ -1,7 +1,6 @@
 #include "lib/quit.hpp"
 
 #include <glib-unix.h>
-#include <gtk/gtk.h>
 
 #include <csignal>
 
@@ -11,6 +10,7 @@ namespace quorvel::lib {
 namespace {
 
 bool g_quit_requested = false;
+GApplication* g_running = nullptr;
 
 gboolean on_signal(gpointer name) {
   log::info(log::shell(), "received {}, quitting", static_cast<const char*>(name));
@@ -23,15 +23,19 @@ gboolean on_signal(gpointer name) {
 void request_quit() {
   if (g_quit_requested) return;
   g_quit_requested = true;
-  // A signal can be dispatched while start-up iterates the main context, before
-  // the loop runs; gtk_main_quit would then be lost, so the flag alone decides.
-  if (gtk_main_level() > 0) gtk_main_quit();
+  // A signal can be dispatched while start-up iterates the main context,
+  // before the loop runs; the flag then keeps the loop from starting.
+  if (g_running != nullptr) g_application_quit(g_running);
 }
 
-void run_main_loop() {
+int run_main_loop(GApplication* app, int argc, char** argv) {
   // Signal sources dispatch only on this thread, inside the loop: nothing can
-  // slip in between this check and gtk_main.
-  if (!g_quit_requested) gtk_main();
+  // slip in between this check and the loop.
+  if (g_quit_requested) return 0;
+  g_running = app;
+  const int status = g_application_run(app, argc, argv);
+  g_running = nullptr;
+  return status;
 }
 
 void quit_on_signals() {

@@ -1,14 +1,17 @@
 #pragma once
-// Ending the main loop: once, from a signal, the driver, or later the tray.
+// Ending the application: once, from the tray, a signal, the driver or the
+// end of the desktop session; the exit handler runs after the loop.
+#include <gio/gio.h>
 
 namespace quorvel::lib {
 
-// Asks the main loop to end; the exit handler runs after it. Main thread only.
-// A request made before the loop runs is kept: run_main_loop then returns at once.
+// Asks the main loop to end. Main thread only. A request made before the
+// loop runs is kept: run_main_loop then returns at once.
 void request_quit();
 
-// Runs the main loop until request_quit().
-void run_main_loop();
+// Runs the application's loop (the primary instance's) until request_quit()
+// or until the session manager ends the session; returns its exit status.
+int run_main_loop(GApplication* app, int argc, char** argv);
 
 // SIGINT and SIGTERM end the main loop cleanly instead of killing the process.
 void quit_on_signals();

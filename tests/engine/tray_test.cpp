@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/tray_menu.hpp"
+#include "commands/tray_refresher.hpp"
 #include "engine/breaks.hpp"
 #include "timer_fixture.hpp"
 #include "util/log.hpp"
@@ -101,6 +102,37 @@ TEST_F(TrayToggleTest, SignedOutNothingStarts) {
   engine->lock()->session.reset();
   EXPECT_TRUE(toggle());
   EXPECT_FALSE(tracking());
+}
+
+// Once a second, and only what changed: while tracking the clock moves every
+// pass; while stopped nothing is pushed until the state changes.
+TEST_F(TrayToggleTest, TheRefresherPushesOnlyWhenTheStatusLineChanges) {
+  std::vector<TrayMenu> pushed;
+  commands::start_tray_refresher(engine, [&](const TrayMenu& m) { pushed.push_back(m); });
+  advance(0.5);
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].status, "Not tracking");
+  EXPECT_TRUE(pushed[0].toggle_enabled);
+  advance(10);
+  EXPECT_EQ(pushed.size(), 1u);
+
+  start_ok("proj-1");
+  advance(3);
+  ASSERT_GE(pushed.size(), 3u);
+  EXPECT_EQ(pushed.back().toggle_label, "Stop timer");
+  EXPECT_EQ(pushed.back().tooltip, "Quorvel \u2014 " + pushed.back().status);
+  for (std::size_t i = 1; i < pushed.size(); ++i) EXPECT_NE(pushed[i].status, pushed[i - 1].status);
+
+  ASSERT_TRUE(toggle() == false);
+  const std::size_t after_stop = pushed.size();
+  advance(5);
+  EXPECT_EQ(pushed.size(), after_stop + 1);
+  EXPECT_EQ(pushed.back().status, "Not tracking");
+
+  engine->lock()->session.reset();
+  advance(1.5);
+  EXPECT_EQ(pushed.back().status, "Signed out");
+  EXPECT_FALSE(pushed.back().toggle_enabled);
 }
 
 }  // namespace

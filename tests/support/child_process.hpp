@@ -26,10 +26,16 @@ class ChildProcess {
   // The next line of its output, or nullopt when none comes in time.
   std::optional<std::string> read_line(std::chrono::milliseconds timeout);
 
+  // Its exit status once it has ended by itself within `timeout`, else
+  // nullopt (it keeps running). -1 when a signal ended it.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+
  private:
   ChildProcess(pid_t pid, int out) : pid_(pid), out_(out) {}
   pid_t pid_;
   int out_;
+  bool reaped_ = false;
+  int exit_status_ = 0;
   std::string buffer_;
 };
 
