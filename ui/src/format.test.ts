@@ -63,6 +63,10 @@ describe('formatHours', () => {
     [1200, '0.33 h'],
     [3600 + 1, '1 h'],
     [0, '0 h'],
+    // Exact halves of a hundredth round up, as the core rounds them.
+    [522, '0.15 h'],
+    [3618, '1.01 h'],
+    [4500, '1.25 h'],
   ])('%s seconds → %s', (seconds, text) => {
     expect(formatHours(seconds)).toBe(text);
   });

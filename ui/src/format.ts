@@ -24,15 +24,27 @@ function parseTime(iso: string | null | undefined): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
+// Making a date formatter costs the web view about half a millisecond, and the
+// page formats on every tick; one per locale and form is kept.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+function formatter(locale: string | undefined, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = `${locale ?? ''}|${JSON.stringify(options)}`;
+  let made = formatters.get(key);
+  if (!made) {
+    made = new Intl.DateTimeFormat(locale, options);
+    formatters.set(key, made);
+  }
+  return made;
+}
+
 // The locale's time of day: numeric hour, two-digit minute, optionally seconds.
 export function formatTimeOfDay(iso: string | null | undefined, withSeconds = false, locale?: string): string {
   const date = parseTime(iso);
   if (!date) return '';
-  return date.toLocaleTimeString(locale, {
-    hour: 'numeric',
-    minute: '2-digit',
-    ...(withSeconds ? { second: '2-digit' } : {}),
-  });
+  const options: Intl.DateTimeFormatOptions = { hour: 'numeric', minute: '2-digit' };
+  if (withSeconds) options.second = '2-digit';
+  return formatter(locale, options).format(date);
 }
 
 // "14:20–:30": the slot's hour as the locale writes it but without an AM/PM
@@ -40,17 +52,18 @@ export function formatTimeOfDay(iso: string | null | undefined, withSeconds = fa
 export function formatSlotLabel(iso: string | null | undefined, locale?: string): string {
   const date = parseTime(iso);
   if (!date) return '';
-  const hour = new Intl.DateTimeFormat(locale, { hour: 'numeric' })
+  const hour = formatter(locale, { hour: 'numeric' })
     .formatToParts(date)
     .find((part) => part.type === 'hour')?.value ?? String(date.getHours());
   const minute = Math.floor(date.getMinutes() / 10) * 10;
   return `${hour}:${two(minute)}–:${two((minute + 10) % 60)}`;
 }
 
-// Limits in hours: "8 h", "7.5 h", "0.33 h".
+// Limits in hours: "8 h", "7.5 h", "0.33 h". Hundredths come from seconds / 36
+// as the core counts them, so the page's "limit of" matches the stop notice:
+// seconds / 3600 * 100 lands just under a half (522 s as 0.14 h, not 0.15 h).
 export function formatHours(seconds: number): string {
-  const hours = seconds / 3600;
-  const shown = Number.isInteger(hours) ? hours : Math.round(hours * 100) / 100;
+  const shown = seconds % 3600 === 0 ? seconds / 3600 : Math.round(seconds / 36) / 100;
   return `${shown} h`;
 }
 

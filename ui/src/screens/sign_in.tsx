@@ -91,7 +91,7 @@ export function SignInScreen({ snapshot, onSnapshot, reason }: Props) {
       <section class="device-code" aria-labelledby="device-code-caption">
         <h3 id="device-code-caption" class="caption">Confirm this code in your browser</h3>
         <p class="user-code" data-testid="user-code">{link.userCode}</p>
-        <p class="waiting"><Spinner /> Waiting for you to confirm…</p>
+        <p class="waiting"><Spinner />Waiting for you to confirm…</p>
         <button type="button" class="button secondary" onClick={() => openAgain(link.verificationUriComplete)}>
           Open the browser again
         </button>
