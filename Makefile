@@ -26,11 +26,14 @@ test: build build-sanitize
 demo: build
 	bash scripts/demo.sh
 
-# The Debian package of the default build, made by CPack:
-# build/package/quorvel_<version>_<arch>.deb. scripts/package_check.sh
+# The Debian package, made by CPack from a build of its own that leaves out
+# --automation (the test builds let WebDriver in) and builds only what ships:
+# build-release/package/quorvel_<version>_<arch>.deb. scripts/package_check.sh
 # installs it on this machine, runs it and removes it again.
-package: build
-	cmake --build --preset default --target package
+package: deps
+	cmake --preset release
+	cmake --build --preset release --target quorvel quorvel_icon -j $(JOBS)
+	cd build-release && cpack
 
 # The libFuzzer targets of fuzz/ (clang, address and undefined-behaviour
 # sanitizers), apart from the build and the tests: FUZZ_RUNS executions of

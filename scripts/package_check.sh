@@ -5,13 +5,13 @@
 # package again. It installs into the system: run it as root on a machine you
 # can throw away, never from `make test`.
 #
-#   scripts/package_check.sh                  # `make package` first (the default build)
+#   scripts/package_check.sh                  # `make package` first (its own build, build-release)
 #   scripts/package_check.sh --no-build DIR   # the package of an existing build folder DIR
 # Each check reports and counts; only a missing package stops it early.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-build_dir=build
+build_dir=build-release
 if [ "${1:-}" = "--no-build" ]; then
   build_dir=${2:?"--no-build needs the build folder"}
   cpack --config "$build_dir/CPackConfig.cmake" >/dev/null || exit 1
