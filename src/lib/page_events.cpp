@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "lib/event_script.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::lib {
@@ -11,8 +12,27 @@ struct PageEvents::Target {
   GWeakRef view;  // thread-safe; read on the main thread only
   // The newest tick that arrived while the window was hidden (main thread only).
   std::optional<std::string> held_tick;
+  // The thumbnail the page holds from the ticks (main thread only).
+  std::string page_thumbnail;
   ~Target() { g_weak_ref_clear(&view); }
 };
+
+std::string tick_for_page(std::string& last_thumbnail, const std::string& payload_json) {
+  Json tick = Json::parse(payload_json, nullptr, false);
+  const Json* shot = tick.is_object() && tick.contains("lastScreenshot") ? &tick["lastScreenshot"] : nullptr;
+  if (shot == nullptr || !shot->is_object() || !shot->contains("thumbnailDataUrl") ||
+      !(*shot)["thumbnailDataUrl"].is_string()) {
+    last_thumbnail.clear();
+    return payload_json;
+  }
+  const auto& thumbnail = (*shot)["thumbnailDataUrl"].get_ref<const std::string&>();
+  if (thumbnail != last_thumbnail) {
+    last_thumbnail = thumbnail;
+    return payload_json;
+  }
+  tick["lastScreenshot"].erase("thumbnailDataUrl");
+  return tick.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 namespace {
 
@@ -40,6 +60,10 @@ bool window_shown(WebKitWebView* view) {
 
 void evaluate(WebKitWebView* view, const std::string& event, const std::string& payload);
 
+void evaluate_tick(PageEvents::Target& target, WebKitWebView* view, const std::string& payload) {
+  evaluate(view, kTick, tick_for_page(target.page_thumbnail, payload));
+}
+
 void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
   GError* error = nullptr;
@@ -59,8 +83,12 @@ gboolean deliver(gpointer data) {
     if (pending->event == kTick && !window_shown(view)) {
       pending->target->held_tick = std::move(pending->payload);
     } else {
-      if (pending->event == kTick) pending->target->held_tick.reset();
-      evaluate(view, pending->event, pending->payload);
+      if (pending->event == kTick) {
+        pending->target->held_tick.reset();
+        evaluate_tick(*pending->target, view, pending->payload);
+      } else {
+        evaluate(view, pending->event, pending->payload);
+      }
     }
     g_object_unref(view);
   } catch (const std::exception& e) {
@@ -89,15 +117,21 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   if (view == nullptr) return FALSE;
   std::string payload = std::move(*target->held_tick);
   target->held_tick.reset();
-  evaluate(view, kTick, payload);
+  evaluate_tick(*target, view, payload);
   g_object_unref(view);
   return FALSE;
+}
+
+// A new document starts without the thumbnail the last one held.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageEvents::Target*>(data)->page_thumbnail.clear();
 }
 
 }  // namespace
 
 PageEvents::PageEvents(WebKitWebView* view) : target_(std::make_shared<Target>()) {
   g_weak_ref_init(&target_->view, view);
+  load_handler_ = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), target_.get());
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   g_weak_ref_init(&window_, GTK_IS_WINDOW(top) ? top : nullptr);
   if (GTK_IS_WINDOW(top)) {
@@ -111,6 +145,10 @@ PageEvents::~PageEvents() {
     g_object_unref(window);
   }
   g_weak_ref_clear(&window_);
+  if (auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&target_->view))) {
+    g_signal_handler_disconnect(view, load_handler_);
+    g_object_unref(view);
+  }
   g_weak_ref_set(&target_->view, nullptr);
 }
 

@@ -10,6 +10,13 @@
 
 namespace quorvel::lib {
 
+// The tick as the page gets it. The last screenshot's thumbnail is most of a
+// tick (a data URL of some 16 KB) and changes a few times in ten minutes, so
+// a tick leaves out `thumbnailDataUrl` of `lastScreenshot` when it is the one
+// the page last got; the page fills it back in. `last_thumbnail` is that one,
+// kept by the caller across ticks; empty when the page has none.
+std::string tick_for_page(std::string& last_thumbnail, const std::string& payload_json);
+
 class PageEvents {
  public:
   // Holds `view` weakly: once it is gone, events are dropped.
@@ -29,6 +36,7 @@ class PageEvents {
   std::shared_ptr<Target> target_;
   GWeakRef window_;  // the view's toplevel; may be destroyed before this
   gulong state_handler_ = 0;
+  gulong load_handler_ = 0;
 };
 
 }  // namespace quorvel::lib

@@ -2,8 +2,8 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import { App, SPINNER_DELAY_MS } from './app';
 import { TICK_EVENT, type StateSnapshot } from './snapshot';
-import { envelopes, installFakeBridge, removeFakeBridge } from './test/fake_bridge';
-import { signedIn, signedOut } from './test/snapshots';
+import { envelopes, installFakeBridge, removeFakeBridge, responder } from './test/fake_bridge';
+import { signedIn, signedOut, tracking } from './test/snapshots';
 
 afterEach(() => {
   cleanup();
@@ -83,6 +83,30 @@ describe('App', () => {
     expect((await screen.findByTestId('error')).textContent).toBe(message);
     expect(loadedRoot(container)).toBeNull();
     expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('keeps the thumbnail a tick leaves out, and fetches the state when it has none to keep', async () => {
+    const at = '2027-01-15T09:04:00.000Z';
+    const shot = { capturedAt: at, thumbnailDataUrl: 'data:image/webp;base64,AAAA', monitorCount: 1, activeAppName: null, blurred: false };
+    const { thumbnailDataUrl: _, ...withoutThumbnail } = shot;
+    const later = { ...shot, capturedAt: '2027-01-15T09:07:00.000Z', thumbnailDataUrl: 'data:image/webp;base64,BBBB' };
+    const requests = installFakeBridge(responder({ get_state: () => ({ ok: { ...tracking, lastScreenshot: later } }) }));
+    render(<App />);
+    await screen.findByAltText('Last screenshot');
+    const stateRequests = () => requests.filter((r) => r.cmd === 'get_state').length;
+    expect(stateRequests()).toBe(1);
+
+    tick({ ...tracking, lastScreenshot: shot });
+    tick({ ...tracking, elapsedSessionSeconds: 700, lastScreenshot: withoutThumbnail } as StateSnapshot);
+    expect(screen.getByAltText('Last screenshot').getAttribute('src')).toBe(shot.thumbnailDataUrl);
+    expect(screen.getByTestId('clock').textContent).toBe('00:11:40');
+    expect(stateRequests()).toBe(1);
+
+    // A screenshot the page never got whole (its tick was lost): the page asks once.
+    tick({ ...tracking, lastScreenshot: { ...withoutThumbnail, capturedAt: later.capturedAt } } as StateSnapshot);
+    tick({ ...tracking, lastScreenshot: { ...withoutThumbnail, capturedAt: later.capturedAt } } as StateSnapshot);
+    await waitFor(() => expect(screen.getByAltText('Last screenshot').getAttribute('src')).toBe(later.thumbnailDataUrl));
+    expect(stateRequests()).toBe(2);
   });
 
   it('replaces a load error with the state once a tick arrives', async () => {

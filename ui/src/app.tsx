@@ -1,10 +1,11 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { listen } from './bridge';
 import { commands } from './commands';
 import type { CommandError } from './command_error';
 import { SignInScreen } from './screens/sign_in';
 import { TrackingScreen } from './screens/tracking/tracking_screen';
 import { TICK_EVENT, type StateSnapshot } from './snapshot';
+import { completeTick } from './tick_snapshot';
 
 export function expiredReason(snapshot: StateSnapshot): string {
   const runningTimer = snapshot.tracking ? ' — the timer is still running' : '';
@@ -21,15 +22,35 @@ export function App() {
   const [loadError, setLoadError] = useState<CommandError | null>(null);
   const [slowStart, setSlowStart] = useState(false);
 
+  const kept = useRef<StateSnapshot | null>(null);
+  const refetching = useRef(false);
+
   const take = (next: StateSnapshot) => {
+    kept.current = next;
     setSnapshot(next);
     setLoadError(null);
   };
 
   useEffect(() => {
-    // Subscribe first: the shell drops ticks that nobody listens to.
-    const stopListening = listen<StateSnapshot>(TICK_EVENT, take);
     let mounted = true;
+    const onTick = (tick: StateSnapshot) => {
+      const whole = completeTick(tick, kept.current);
+      if (whole) {
+        take(whole);
+        return;
+      }
+      // A thumbnail the page never got: the next whole state brings it.
+      if (refetching.current) return;
+      refetching.current = true;
+      commands.getState().then(
+        (state) => mounted && take(state),
+        () => {},
+      ).finally(() => {
+        refetching.current = false;
+      });
+    };
+    // Subscribe first: the shell drops ticks that nobody listens to.
+    const stopListening = listen<StateSnapshot>(TICK_EVENT, onTick);
     commands.getState().then(
       (first) => mounted && take(first),
       (error: CommandError) => mounted && setLoadError(error),
