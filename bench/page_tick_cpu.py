@@ -33,6 +33,12 @@ post({cmd: 'login', args: {apiBase, email: 'demo@quorvel.test', password: 'demo-
 """
 
 
+STATE_SCRIPT = """
+const done = arguments[arguments.length - 1];
+window.webkit.messageHandlers.quorvel.postMessage({cmd: 'get_state', args: {}}).then(done, (e) => done({rejected: String(e)}));
+"""
+
+
 def children():
     kids = {}
     for pid in os.listdir("/proc"):
@@ -106,9 +112,14 @@ def measure(app, devserver, seconds, shown, tmp):
                                       capture_output=True, text=True).stdout.split())
         if visible != shown:
             raise wd.Failure(f"the window was {'shown' if visible else 'hidden'}, not as asked")
+        # A screenshot's thumbnail rides in every tick once taken (at random
+        # moments of the slot), so each run says whether it had one.
+        state = driver.run_async(STATE_SCRIPT)
+        shot = isinstance(state, dict) and bool(((state.get("ok") or {}).get("lastScreenshot") or {}).get("thumbnailDataUrl"))
         share = {name: 100.0 * (after[name] - before.get(name, 0)) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
                  for name in after}
-        print("  " + ", ".join(f"{name} {value:.2f} %" for name, value in sorted(share.items())), flush=True)
+        print("  " + ", ".join(f"{name} {value:.2f} %" for name, value in sorted(share.items()))
+              + f"; thumbnail {'shown' if shot else 'none'}", flush=True)
         return sum(share.values())
     finally:
         if driver is not None:
