@@ -22,7 +22,7 @@ runtime::JobId start_tray_refresher(const std::shared_ptr<engine::Engine>& engin
     Json snapshot;
     {
       auto s = e->lock();
-      snapshot = e->snapshot(*s);
+      snapshot = e->status_snapshot(*s);
     }
     TrayMenu menu = tray_menu(snapshot);
     if (menu.status != *last_status) {

@@ -77,6 +77,10 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   // The full snapshot of a locked state. Never fails.
   Json snapshot(EngineState& state) const;
+  // Only its account and timer members and `onBreak`, made the same way: what
+  // the tray reads every second, without the page's sections, the thumbnail
+  // or a look at the autostart entry.
+  Json status_snapshot(const EngineState& state) const;
   // Recomputes the figures that come from the store.
   void refresh_figures(EngineState& state) const;
 

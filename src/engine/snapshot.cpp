@@ -36,4 +36,13 @@ Json Engine::snapshot(EngineState& s) const {
   return j;
 }
 
+Json Engine::status_snapshot(const EngineState& s) const {
+  const SnapshotClock clock(host_->wall_ms());
+  Json j = Json::object();
+  add_account_section(j, s);
+  add_timer_section(j, s, *monitor_, clock);
+  j["onBreak"] = break_section(s.breaks, clock);
+  return j;
+}
+
 }  // namespace quorvel::engine

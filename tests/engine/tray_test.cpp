@@ -122,12 +122,22 @@ TEST_F(TrayToggleTest, TheRefresherPushesOnlyWhenTheStatusLineChanges) {
   EXPECT_EQ(pushed.back().toggle_label, "Stop timer");
   EXPECT_EQ(pushed.back().tooltip, "Quorvel \u2014 " + pushed.back().status);
   for (std::size_t i = 1; i < pushed.size(); ++i) EXPECT_NE(pushed[i].status, pushed[i - 1].status);
+  {
+    auto s = engine->lock();
+    EXPECT_EQ(commands::tray_menu(engine->status_snapshot(*s)), commands::tray_menu(engine->snapshot(*s)));
+  }
 
   ASSERT_TRUE(toggle() == false);
   const std::size_t after_stop = pushed.size();
   advance(5);
   EXPECT_EQ(pushed.size(), after_stop + 1);
   EXPECT_EQ(pushed.back().status, "Not tracking");
+
+  ASSERT_FALSE(toggle());  // on again, then a break
+  ASSERT_TRUE(engine::take_break(*engine).ok());
+  advance(1.5);
+  EXPECT_EQ(pushed.back().status, "On break");
+  EXPECT_EQ(pushed.back().toggle_label, "Resume");
 
   engine->lock()->session.reset();
   advance(1.5);
