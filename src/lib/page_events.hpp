@@ -10,11 +10,11 @@
 
 namespace quorvel::lib {
 
-// The tick as the page gets it. The last screenshot's thumbnail is most of a
-// tick (a data URL of some 16 KB) and changes a few times in ten minutes, so
-// a tick leaves out `thumbnailDataUrl` of `lastScreenshot` when it is the one
-// the page last got; the page fills it back in. `last_thumbnail` is that one,
-// kept by the caller across ticks; empty when the page has none.
+// The tick as the page gets it. The last screenshot's thumbnail is the
+// largest member of a tick (a base64 image) and changes a few times in ten
+// minutes, so a tick leaves out `thumbnailDataUrl` of `lastScreenshot` when it
+// is the one the page last got; the page fills it back in. `last_thumbnail` is
+// that one, kept by the caller across ticks; empty when the page has none.
 std::string tick_for_page(std::string& last_thumbnail, const std::string& payload_json);
 
 class PageEvents {
