@@ -38,7 +38,8 @@ struct TrayIcon::Widgets {
   GtkWidget* toggle = nullptr;
   GdkPixbuf* image = nullptr;  // may be null: the program then has no icon
   GtkStatusIcon* fallback = nullptr;
-  std::string tooltip = kProductName;
+  // What the items show now; the texts at creation to begin with.
+  commands::TrayMenu shown{"Not tracking", "Start timer", true, kProductName};
 };
 
 namespace {
@@ -65,7 +66,7 @@ GtkStatusIcon* make_fallback(AppIndicator* indicator) {
   GtkStatusIcon* icon = w->image != nullptr ? gtk_status_icon_new_from_pixbuf(w->image) : gtk_status_icon_new();
   gtk_status_icon_set_name(icon, kTrayId);
   gtk_status_icon_set_title(icon, kProductName);
-  gtk_status_icon_set_tooltip_text(icon, w->tooltip.c_str());
+  gtk_status_icon_set_tooltip_text(icon, w->shown.tooltip.c_str());
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_signal_connect(icon, "activate", G_CALLBACK(on_fallback_activate), nullptr);
   g_signal_connect(icon, "popup-menu", G_CALLBACK(on_fallback_popup), w->menu);
@@ -199,15 +200,23 @@ Result<std::shared_ptr<TrayIcon>, std::string> TrayIcon::create(GResource* page,
 void TrayIcon::apply(const commands::TrayMenu& menu) {
   Widgets* w = widgets_.get();
   if (w == nullptr) return;
-  gtk_menu_item_set_label(GTK_MENU_ITEM(w->status), menu.status.c_str());
-  gtk_menu_item_set_label(GTK_MENU_ITEM(w->toggle), menu.toggle_label.c_str());
-  gtk_widget_set_sensitive(w->toggle, menu.toggle_enabled ? TRUE : FALSE);
-  // AppIndicator has no tooltip of its own: hosts show the item's title.
-  w->tooltip = menu.tooltip;
-  app_indicator_set_title(w->indicator, menu.tooltip.c_str());
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  if (w->fallback != nullptr) gtk_status_icon_set_tooltip_text(w->fallback, menu.tooltip.c_str());
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  // While tracking only the status line and the tooltip change each second;
+  // every item set anew would be announced to the host anew.
+  if (menu.status != w->shown.status) gtk_menu_item_set_label(GTK_MENU_ITEM(w->status), menu.status.c_str());
+  if (menu.toggle_label != w->shown.toggle_label) {
+    gtk_menu_item_set_label(GTK_MENU_ITEM(w->toggle), menu.toggle_label.c_str());
+  }
+  if (menu.toggle_enabled != w->shown.toggle_enabled) {
+    gtk_widget_set_sensitive(w->toggle, menu.toggle_enabled ? TRUE : FALSE);
+  }
+  if (menu.tooltip != w->shown.tooltip) {
+    // AppIndicator has no tooltip of its own: hosts show the item's title.
+    app_indicator_set_title(w->indicator, menu.tooltip.c_str());
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (w->fallback != nullptr) gtk_status_icon_set_tooltip_text(w->fallback, menu.tooltip.c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  w->shown = menu;
 }
 
 void TrayIcon::push(const commands::TrayMenu& menu) {
