@@ -27,7 +27,7 @@ if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
   exec "$app" "$@"
 fi
 
-for tool in Xvfb dbus-run-session WebKitWebDriver xdotool python3; do
+for tool in Xvfb dbus-run-session WebKitWebDriver xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "demo: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 done
 

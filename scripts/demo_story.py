@@ -6,7 +6,6 @@ server, the policy accepted, a project picked, the timer started, typing and a
 screenshot, a note, an idle question answered, the timer stopped, and what the
 server received."""
 import argparse
-import base64
 import os
 import shutil
 import subprocess
@@ -65,14 +64,16 @@ class Story:
         return self.window
 
     def picture(self, name, what):
-        """Writes the next numbered picture of the window. It is the web
-        view's own snapshot of what it shows now: a grab of the X window can
-        trail the page by seconds on a busy machine."""
+        """Writes the next numbered picture of the window, grabbed from the X
+        server once the page has drawn two more frames and the shell has had
+        a moment to put them on the window. (WebDriver's own screenshot never
+        answers while the view draws without the compositor.)"""
         self.step += 1
         path = os.path.join(self.out_dir, f"{self.step:02d}-{name}.png")
         self.driver.run_async(NEXT_FRAME)
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(self.driver.call("GET", self.driver.s("/screenshot"))))
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", self.window_id(), path], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         print(f"  {os.path.basename(path)}: {what}", flush=True)
 
     def focus_window(self):
