@@ -67,7 +67,7 @@ void evaluate_tick(PageEvents::Target& target, WebKitWebView* view, const std::s
 void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value != nullptr) g_object_unref(value);
   if (error != nullptr) {
     log::warn(log::host(), "emit {} failed: {}", evaluation->event, error->message);
@@ -100,12 +100,19 @@ gboolean deliver(gpointer data) {
 void free_pending(gpointer data) { delete static_cast<PendingEvent*>(data); }
 
 void evaluate(WebKitWebView* view, const std::string& event, const std::string& payload) {
-  if (auto script = event_script(event, payload)) {
-    webkit_web_view_evaluate_javascript(view, script->c_str(), static_cast<gssize>(script->size()), nullptr, nullptr,
-                                        nullptr, on_evaluated, new Evaluation{event});
-  } else {
+  if (!event_payload_ok(event, payload)) {
     log::warn(log::host(), "emit {} failed: {}", event, "the payload is not JSON");
+    return;
   }
+  // One constant function with the event as its arguments: the script engine
+  // compiles it once, where a script with the payload pasted in is new text
+  // to parse every second.
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "name", "s", event.c_str());
+  g_variant_dict_insert(&args, "payload", "s", payload.c_str());
+  webkit_web_view_call_async_javascript_function(view, kEmitFunctionBody, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, on_evaluated, new Evaluation{event});
 }
 
 // Shown again: the page catches up with the newest state at once.

@@ -1,4 +1,4 @@
-// The event script runs in a real JavaScript engine here: whatever the event
+// The emit function runs in a real JavaScript engine here: whatever the event
 // name holds, the page must receive exactly that name and payload.
 #include "lib/event_script.hpp"
 
@@ -12,16 +12,20 @@
 namespace quorvel::lib {
 namespace {
 
-// Runs `script` against a stand-in page that records its calls; returns the
-// calls as JSON text ([[name, payload], ...]).
-std::string run_in_page(const std::string& script, bool page_ready = true) {
+// Calls the emit function, as the shell does, against a stand-in page that
+// records its calls; returns the calls as JSON text ([[name, payload], ...]).
+std::string run_in_page(const std::string& name, const std::string& payload, bool page_ready = true) {
   JSCContext* ctx = jsc_context_new();
   const char* page = page_ready
                          ? "var calls = []; var window = { __quorvelEmit: (n, p) => { calls.push([n, p]); } };"
                          : "var calls = []; var window = {};";
   g_object_unref(jsc_context_evaluate(ctx, page, -1));
-  JSCValue* result = jsc_context_evaluate(ctx, script.c_str(), static_cast<gssize>(script.size()));
+  JSCValue* fn = jsc_context_evaluate(
+      ctx, ("new Function('name', 'payload', " + Json(std::string(kEmitFunctionBody)).dump() + ")").c_str(), -1);
+  JSCValue* result = jsc_value_function_call(fn, G_TYPE_STRING, name.c_str(), G_TYPE_STRING, payload.c_str(),
+                                             G_TYPE_NONE);
   g_object_unref(result);
+  g_object_unref(fn);
   std::string error;
   if (JSCException* e = jsc_context_get_exception(ctx)) error = jsc_exception_get_message(e);
   JSCValue* calls = jsc_context_evaluate(ctx, "JSON.stringify(calls)", -1);
@@ -37,23 +41,19 @@ TEST(EventScriptTest, PageReceivesNameAndPayloadUnchanged) {
   const std::string payload = R"({"signedIn":false,"note":"a \"quoted\" </script> line\nbreak","n":[1,2.5,null]})";
   for (const std::string name : {"quorvel://tick", "quorvel://limit-warning", R"(evil", alert(1), ")",
                                  "back\\slash'quote\nnewline\u2028sep", "</script><script>x()</script>"}) {
-    auto script = event_script(name, payload);
-    ASSERT_TRUE(script) << name;
+    ASSERT_TRUE(event_payload_ok(name, payload)) << name;
     const Json expected = Json::array({Json::array({name, Json::parse(payload)})});
-    EXPECT_EQ(Json::parse(run_in_page(*script)), expected) << *script;
+    EXPECT_EQ(Json::parse(run_in_page(name, payload)), expected) << name;
   }
 }
 
-TEST(EventScriptTest, PageWithoutListenerIsLeftAlone) {
-  auto script = event_script("quorvel://tick", "{}");
-  ASSERT_TRUE(script);
-  EXPECT_EQ(run_in_page(*script, /*page_ready=*/false), "[]");
-}
+TEST(EventScriptTest, PageWithoutListenerIsLeftAlone) { EXPECT_EQ(run_in_page("quorvel://tick", "{}", false), "[]"); }
 
-TEST(EventScriptTest, PayloadThatIsNotOneJsonValueIsRefused) {
-  for (const char* payload : {"", "{", "1); alert(1", "{} , alert(1)", "undefined", "{'a':1}"}) {
-    EXPECT_FALSE(event_script("quorvel://tick", payload)) << payload;
+TEST(EventScriptTest, PayloadThatIsNotOneJsonValueOrNotUtf8IsRefused) {
+  for (const char* payload : {"", "{", "1); alert(1", "{} , alert(1)", "undefined", "{'a':1}", "\"\xff\""}) {
+    EXPECT_FALSE(event_payload_ok("quorvel://tick", payload)) << payload;
   }
+  EXPECT_FALSE(event_payload_ok("quorvel://\xfftick", "{}"));
 }
 
 }  // namespace
