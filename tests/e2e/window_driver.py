@@ -163,7 +163,14 @@ class WebDriver:
         self.call("POST", self.s(f"/element/{self.find(css)}/value"), {"text": text})
 
     def clear(self, css):
-        self.call("POST", self.s(f"/element/{self.find(css)}/clear"), {})
+        element = self.find(css)
+        self.call("POST", self.s(f"/element/{element}/clear"), {})
+        # WebDriver's clear fires "change" only. A page whose fields follow
+        # "input" (Preact's controlled inputs) still holds the old text and
+        # puts it back at its next render, which a tick can bring between
+        # this clear and the typing that follows; a user deleting the text
+        # fires "input".
+        self.script("arguments[0].dispatchEvent(new Event('input', {bubbles: true}));", {ELEMENT_KEY: element})
 
     def script(self, script, *args):
         return self.call("POST", self.s("/execute/sync"), {"script": script, "args": list(args)})
