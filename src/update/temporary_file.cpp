@@ -19,18 +19,6 @@ std::string errno_text(std::string_view step, const std::filesystem::path& path)
   return std::string(step) + " " + path.string() + ": " + std::strerror(errno);
 }
 
-// The rename lives in the folder's entry list: without this a power cut can
-// bring back the old file.
-Status<std::string> sync_folder(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Err{errno_text("open", dir)};
-  const bool synced = ::fsync(fd) == 0;
-  const std::string text = synced ? std::string() : errno_text("fsync", dir);
-  ::close(fd);
-  if (!synced) return Err{text};
-  return ok_unit;
-}
-
 }  // namespace
 
 Result<TemporaryFile, std::string> TemporaryFile::beside(const std::filesystem::path& target) {
@@ -71,7 +59,7 @@ Status<std::string> TemporaryFile::replace(const std::filesystem::path& target, 
   }
   path_.clear();
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  return sync_folder(dir);
+  return util::sync_folder(dir);
 }
 
 }  // namespace quorvel::update

@@ -31,18 +31,6 @@ Status<std::string> write_all(int fd, std::span<const std::uint8_t> bytes, const
   return ok_unit;
 }
 
-// The rename itself lives in the folder's entry list: without this a power
-// cut can bring back the old name, or none.
-Status<std::string> sync_folder(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Err{errno_text("open", dir)};
-  const bool synced = ::fsync(fd) == 0;
-  const std::string text = synced ? std::string() : errno_text("fsync", dir);
-  ::close(fd);
-  if (!synced) return Err{text};
-  return ok_unit;
-}
-
 Status<std::string> fill_and_close(int fd, std::span<const std::uint8_t> bytes, mode_t mode,
                                    const std::filesystem::path& temporary) {
   Status<std::string> done = ok_unit;
@@ -81,6 +69,16 @@ Status<std::string> write_file_atomically(const std::filesystem::path& target, s
 Status<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view text, mode_t mode) {
   return write_file_atomically(
       target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode);
+}
+
+Status<std::string> sync_folder(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Err{errno_text("open", dir)};
+  const bool synced = ::fsync(fd) == 0;
+  const std::string text = synced ? std::string() : errno_text("fsync", dir);
+  ::close(fd);
+  if (!synced) return Err{text};
+  return ok_unit;
 }
 
 }  // namespace quorvel::util

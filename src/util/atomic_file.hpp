@@ -28,4 +28,8 @@ Status<std::string> write_file_atomically(const std::filesystem::path& target,
 Status<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view text,
                                           mode_t mode);
 
+// Flushes a folder's entry list: a rename lives there, and without this a
+// power cut can bring back the old name, or none.
+Status<std::string> sync_folder(const std::filesystem::path& dir);
+
 }  // namespace quorvel::util
