@@ -122,6 +122,10 @@ int run_app(int argc, char** argv, GResource* page) {
     return 1;
   }
   g_set_application_name(kProductName);
+  // The main thread owns the default main context from here to the end. A
+  // library thread that happened to hold it at the moment the loop starts
+  // would make g_application_run refuse to run at all.
+  g_main_context_acquire(nullptr);
   Instance instance = claim_instance(argc, argv);
   if (!instance.primary) {
     g_object_unref(instance.app);
