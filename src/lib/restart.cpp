@@ -7,8 +7,11 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "lib/quit.hpp"
+#include "lib/web_process_allocator.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::lib {
@@ -41,7 +44,11 @@ void exec_pending_restart(char** argv) {
   }
   if (!target) return;
   log::info(log::shell(), "restarting into {}", target->string());
-  ::execv(target->c_str(), argv);
+  std::vector<std::string> environment = environment_for_other_programs();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  ::execve(target->c_str(), argv, envp.data());
   log::error(log::shell(), "could not start the updated agent {}: {}", target->string(), std::strerror(errno));
 }
 

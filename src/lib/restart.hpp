@@ -9,7 +9,8 @@ namespace quorvel::lib {
 void request_restart(std::filesystem::path appimage);
 
 // After the main loop and the exit handler: when a restart was asked for,
-// replaces the process with the new file, given the same arguments. Returns
+// replaces the process with the new file, given the same arguments and
+// the environment the agent was started with. Returns
 // only when none was asked for or the exec failed (which is logged).
 void exec_pending_restart(char** argv);
 

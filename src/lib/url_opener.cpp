@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "lib/url_policy.hpp"
+#include "lib/web_process_allocator.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 
@@ -63,7 +64,10 @@ std::string open_in_browser(const std::string& url) {
                       scheme_of(url));
     return "only http and https links can be opened";
   }
-  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, on_launched, nullptr);
+  GAppLaunchContext* context = g_app_launch_context_new();
+  leave_switch_out_of(context);
+  g_app_info_launch_default_for_uri_async(url.c_str(), context, nullptr, on_launched, nullptr);
+  g_object_unref(context);
   return {};
 }
 

@@ -313,6 +313,33 @@ def start_devserver(devserver, tmp, log):
     return proc, line[len("listening on "):]
 
 
+def web_process_environments(app_pid):
+    """The environment blocks of the app's web processes (at any depth below it)."""
+    parents, names = {}, {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                name, rest = f.read().split(" (", 1)[1].rsplit(") ", 1)
+        except (OSError, IndexError):
+            continue
+        parents[int(pid)], names[int(pid)] = int(rest.split()[1]), name
+
+    def below_app(pid):
+        while pid in parents and pid != app_pid:
+            pid = parents[pid]
+        return pid == app_pid
+
+    out = []
+    for pid, name in names.items():
+        if name.startswith("WebKitWebProces") and below_app(pid):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    out.append(f.read().split(b"\0"))
+            except OSError:
+                continue
+    return out
+
+
 def check_autostart_and_sigterm(app, base_env, tmp, log_path, check):
     """Started by the session: the window stays hidden; SIGTERM ends the app cleanly."""
     env = app_env(base_env, os.path.join(tmp, "autostart"))
@@ -330,7 +357,11 @@ def check_autostart_and_sigterm(app, base_env, tmp, log_path, check):
         check("autostart: the main window exists but is hidden", hidden,
               f"visible {xdotool_windows(env, '--onlyvisible')}, all {xdotool_windows(env)}")
         with open(pid_file) as f:
-            os.kill(int(f.read().strip()), signal.SIGTERM)
+            app_pid = int(f.read().strip())
+        web = web_process_environments(app_pid)
+        check("the web process allocates through the system's malloc", web and all(b"Malloc=1" in e for e in web),
+              f"{len(web)} web processes")
+        os.kill(app_pid, signal.SIGTERM)
         try:
             status = proc.wait(timeout=HANG_GUARD_S)
         except subprocess.TimeoutExpired:
