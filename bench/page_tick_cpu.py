@@ -90,7 +90,13 @@ def measure(app, devserver, seconds, shown, tmp):
     driver = None
     try:
         xvfb, display = wd.start_xvfb(logs["xvfb"])
-        server, url = wd.start_devserver(devserver, os.path.join(tmp, "server"), logs["server"])
+        server, url = wd.start_devserver(devserver, os.path.join(tmp, "server"), logs["server"], admin=True)
+        # A screenshot lands at a random moment of the slot and costs the
+        # agent about as much as a minute of redraws: in one run and not the
+        # other it would outweigh what is measured here.
+        policy = wd.http_json("GET", url + "/__admin/scenario")["organizationPolicy"]["policy"]
+        wd.http_json("POST", url + "/__admin/scenario",
+                     {"policy": dict(policy, screenshotsPerSlot=0, screenshotsPerSlotMin=0)})
         env = wd.app_env(dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1"), os.path.join(tmp, "home"))
         # A painted desktop: the start's capture check refuses an all-black screen.
         subprocess.run(["xsetroot", "-solid", "#336699"], env=env, check=True)
