@@ -2,7 +2,7 @@
 // The web process allocates through the system's malloc. WebKit's own
 // allocator hands freed pages back to the kernel a fraction of a second after
 // each one-second redraw and faults them in again at the next: shown and
-// tracking, that churn was about a quarter of what the page cost. WebKit reads
+// tracking, that churn was about a fifth of what the page cost. WebKit reads
 // the switch from the environment its web process inherits. The page is the
 // agent's own and the view goes nowhere else, so the hardening that allocator
 // gives against hostile web content has nothing to guard here.
