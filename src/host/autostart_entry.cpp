@@ -57,6 +57,12 @@ std::optional<std::filesystem::path> AutostartEntry::default_file(const std::opt
   return base / "autostart" / "com.pembra.quorvel.desktop";
 }
 
+std::filesystem::path AutostartEntry::executable_to_start(const std::optional<std::string>& appimage,
+                                                          std::filesystem::path running) {
+  if (appimage && std::filesystem::path(*appimage).is_absolute()) return *appimage;
+  return running;
+}
+
 std::string AutostartEntry::contents() const {
   std::ostringstream out;
   out << "[Desktop Entry]\n"

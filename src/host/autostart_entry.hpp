@@ -19,6 +19,13 @@ class AutostartEntry {
   static std::optional<std::filesystem::path> default_file(const std::optional<std::string>& xdg_config_home,
                                                            const std::optional<std::string>& home);
 
+  // What the entry should launch: the AppImage file when running from one
+  // (`appimage`, its absolute path as the runtime exports it), since the
+  // running binary lives in a mount that is gone once the agent exits;
+  // `running` otherwise.
+  static std::filesystem::path executable_to_start(const std::optional<std::string>& appimage,
+                                                   std::filesystem::path running);
+
   // true: an entry exists and is not hidden; false: none; nullopt: cannot tell.
   std::optional<bool> enabled() const;
   Status<std::string> set(bool enabled) const;

@@ -26,10 +26,10 @@ std::optional<std::string> env(const char* name) {
 std::optional<AutostartEntry> autostart_entry() {
   auto file = AutostartEntry::default_file(env("XDG_CONFIG_HOME"), env("HOME"));
   std::error_code ec;
-  // The entry must start this very binary, wherever it was installed.
+  // The entry must start this very agent, wherever it was installed.
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!file || ec) return std::nullopt;
-  return AutostartEntry(std::move(*file), executable, kAppName);
+  return AutostartEntry(std::move(*file), AutostartEntry::executable_to_start(env("APPIMAGE"), executable), kAppName);
 }
 
 }  // namespace

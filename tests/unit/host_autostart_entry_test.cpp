@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -52,6 +53,25 @@ TEST(AutostartExecLine, QuotesAndEscapesThePath) {
     EXPECT_EQ(exec_line(text), c.exec);
     // However odd the path, the entry keeps one line per key.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+  }
+}
+
+TEST(AutostartExecutable, IsTheAppImageFileWhenRunningFromOne) {
+  struct Case {
+    std::optional<std::string> appimage;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, "/tmp/.mount_QuorvXY/usr/bin/quorvel"},
+      {"/home/ann/Apps/Quorvel.AppImage", "/home/ann/Apps/Quorvel.AppImage"},
+      // Not a path the runtime would export: the running binary is all there is.
+      {"", "/tmp/.mount_QuorvXY/usr/bin/quorvel"},
+      {"Quorvel.AppImage", "/tmp/.mount_QuorvXY/usr/bin/quorvel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appimage.value_or("(unset)"));
+    EXPECT_EQ(host::AutostartEntry::executable_to_start(c.appimage, "/tmp/.mount_QuorvXY/usr/bin/quorvel"),
+              fs::path(c.expected));
   }
 }
 
