@@ -15,6 +15,9 @@ set(QUORVEL_ICON_SVG ${CMAKE_SOURCE_DIR}/ui/public/quorvel.svg)
 set(QUORVEL_ICON_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The app's one private library, found beside it wherever the package lands.
+install(TARGETS quorvel_allocator_switch LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorvel)
+set_target_properties(quorvel PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}/quorvel")
 install(FILES ${QUORVEL_PACKAGING_DIR}/${QUORVEL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QUORVEL_PACKAGING_DIR}/${QUORVEL_APP_ID}.metainfo.xml
@@ -53,6 +56,8 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The build keeps line tables for backtraces; the package does not need them.
 set(CPACK_STRIP_FILES ON)
+# The app's private library is the package's own: no dependency to look for.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 
 set(QUORVEL_PACKAGE_CONTACT "Pembra Quorvel team <quorvel@pembra.invalid>" CACHE STRING
     "Maintainer field of the Debian package")

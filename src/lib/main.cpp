@@ -2,7 +2,6 @@
 #include <malloc.h>
 
 #include "lib/app.hpp"
-#include "lib/web_process_allocator.hpp"
 #include "util/log.hpp"
 
 extern "C" {
@@ -15,7 +14,6 @@ int main(int argc, char** argv) {
   // arenas serve them all, where one each left some 25 MB more dirty memory
   // behind while tracking.
   mallopt(M_ARENA_MAX, 2);
-  quorvel::lib::use_system_allocator_in_web_process();
   quorvel::log::init();
   return quorvel::lib::run_app(argc, argv, quorvel_page_get_resource());
 }

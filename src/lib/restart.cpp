@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lib/quit.hpp"
-#include "lib/web_process_allocator.hpp"
+#include "lib/system_allocator.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::lib {

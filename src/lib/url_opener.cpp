@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 
 #include "lib/url_policy.hpp"
-#include "lib/web_process_allocator.hpp"
+#include "lib/system_allocator.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 

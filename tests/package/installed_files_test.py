@@ -19,7 +19,9 @@ DESKTOP = f"usr/share/applications/{APP_ID}.desktop"
 METAINFO = f"usr/share/metainfo/{APP_ID}.metainfo.xml"
 ICON_SVG = f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg"
 ICON_PNG = f"usr/share/icons/hicolor/128x128/apps/{APP_ID}.png"
-EXPECTED_FILES = {"usr/bin/quorvel", DESKTOP, METAINFO, ICON_SVG, ICON_PNG}
+APP = "usr/bin/quorvel"
+SWITCH_LIBRARY = "libquorvel-allocator-switch.so"
+EXPECTED_FILES = {APP, DESKTOP, METAINFO, ICON_SVG, ICON_PNG}
 
 
 def install(cmake: str, build_dir: str, root: Path) -> None:
@@ -30,6 +32,22 @@ def install(cmake: str, build_dir: str, root: Path) -> None:
 
 def installed_files(root: Path) -> set[str]:
     return {str(p.relative_to(root)) for p in root.rglob("*") if p.is_file() or p.is_symlink()}
+
+
+def private_library(files: set[str]) -> str | None:
+    """The app's private library, in a quorvel folder under the library folder."""
+    found = [f for f in files if f.startswith("usr/lib") and f.endswith(f"/quorvel/{SWITCH_LIBRARY}")]
+    return found[0] if len(found) == 1 else None
+
+
+def check_private_library(root: Path, library: str) -> list[str]:
+    """The installed app loads its private library from beside itself, not from the build tree."""
+    out = subprocess.run(["ldd", str(root / APP)], capture_output=True, text=True).stdout
+    line = next((l for l in out.splitlines() if SWITCH_LIBRARY in l), "")
+    resolved = line.split("=>", 1)[1].split(" (", 1)[0].strip() if "=>" in line else ""
+    if not resolved or os.path.normpath(resolved) != str(root / library):
+        return [f"the installed app does not load {library} from the installed tree: {line.strip() or 'not listed'}"]
+    return []
 
 
 def desktop_entry(path: Path) -> dict[str, str]:
@@ -104,6 +122,12 @@ def main() -> int:
         install(args.cmake, args.build_dir, root)
         files = installed_files(root)
         faults = []
+        library = private_library(files)
+        if library is None:
+            faults.append(f"no single {SWITCH_LIBRARY} installed in a quorvel folder under usr/lib")
+        else:
+            files.discard(library)
+            faults += check_private_library(root, library)
         if files != EXPECTED_FILES:
             faults.append(f"installed files: extra {sorted(files - EXPECTED_FILES)}, "
                           f"missing {sorted(EXPECTED_FILES - files)}")

@@ -1,0 +1,17 @@
+#pragma once
+// WebKit reads its allocator's switch from the environment the first time it
+// allocates, and that happens in its libraries' own initialisers, before main
+// runs. This small shared library sets the switch from its initialiser: the
+// dynamic loader runs it right after libc's and before WebKit's, because the
+// app names it after WebKit among its libraries. Nothing else may go here:
+// it runs before the C++ runtime of the app is set up.
+namespace quorvel::lib {
+inline constexpr const char* kSystemAllocatorVariable = "Malloc";
+}
+
+extern "C" {
+
+// Whether the switch was set by this process; false where the user set it.
+__attribute__((visibility("default"))) bool quorvel_system_allocator_switch_is_ours();
+
+}
