@@ -58,6 +58,7 @@ check "apt-get install" "$status" "$(tail -n 5 "$work/apt-install.log")"
 
 expected=(
   /usr/bin/quorvel
+  /usr/lib/quorvel/libquorvel-allocator-switch.so
   /usr/share/applications/com.pembra.quorvel.desktop
   /usr/share/metainfo/com.pembra.quorvel.metainfo.xml
   /usr/share/icons/hicolor/scalable/apps/com.pembra.quorvel.svg
