@@ -7,7 +7,11 @@ back). The difference is the page's share. Each run is on its own Xvfb and
 session bus with a fresh home; the app is driven through WebKitWebDriver
 (--automation), which runs outside the measured process tree.
 
-    python3 bench/page_tick_cpu.py build [--seconds N] [--runs N]
+    python3 bench/page_tick_cpu.py build [--seconds N] [--runs N] [--against OTHER_BUILD]
+
+With --against, the two builds run in turns (shown and hidden for each in
+every round), so that a machine whose load drifts during the sitting weighs
+on both alike.
 """
 import argparse
 import os
@@ -143,24 +147,29 @@ def measure(app, devserver, seconds, shown, tmp):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", help="build directory holding bin/quorvel and bin/quorvel-devserver")
+    parser.add_argument("--against", help="a second build directory, measured in turns with the first")
     parser.add_argument("--seconds", type=int, default=120)
     parser.add_argument("--runs", type=int, default=2)
     args = parser.parse_args()
-    app = os.path.abspath(os.path.join(args.build, "bin", "quorvel"))
-    devserver = os.path.abspath(os.path.join(args.build, "bin", "quorvel-devserver"))
-    results = {True: [], False: []}
+    builds = [args.build] + ([args.against] if args.against else [])
+    results = {(build, shown): [] for build in builds for shown in (True, False)}
     for _ in range(args.runs):
-        for shown in (True, False):
-            tmp = tempfile.mkdtemp(prefix="quorvel-tick-cpu-")
-            try:
-                results[shown].append(measure(app, devserver, args.seconds, shown, tmp))
-            finally:
-                shutil.rmtree(tmp, ignore_errors=True)
-            print(f"{'shown ' if shown else 'hidden'}: {results[shown][-1]:.2f} % of one core", flush=True)
-    shown, hidden = statistics.median(results[True]), statistics.median(results[False])
-    print(f"tracking, all the app's processes, over {args.seconds} s: window shown {shown:.2f} %, "
-          f"hidden {hidden:.2f} % (medians of {args.runs}); the page adds {shown - hidden:.2f} % "
-          f"(goal under 1.5 %)")
+        for build in builds:
+            app = os.path.abspath(os.path.join(build, "bin", "quorvel"))
+            devserver = os.path.abspath(os.path.join(build, "bin", "quorvel-devserver"))
+            for shown in (True, False):
+                tmp = tempfile.mkdtemp(prefix="quorvel-tick-cpu-")
+                try:
+                    results[(build, shown)].append(measure(app, devserver, args.seconds, shown, tmp))
+                finally:
+                    shutil.rmtree(tmp, ignore_errors=True)
+                print(f"{build} {'shown ' if shown else 'hidden'}: {results[(build, shown)][-1]:.2f} % of one core",
+                      flush=True)
+    for build in builds:
+        shown, hidden = statistics.median(results[(build, True)]), statistics.median(results[(build, False)])
+        print(f"{build}: tracking, all the app's processes, over {args.seconds} s: window shown {shown:.2f} %, "
+              f"hidden {hidden:.2f} % (medians of {args.runs}); the page adds {shown - hidden:.2f} % "
+              f"(goal under 1.5 %)")
 
 
 if __name__ == "__main__":
