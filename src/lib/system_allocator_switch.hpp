@@ -2,9 +2,9 @@
 // WebKit reads its allocator's switch from the environment the first time it
 // allocates, and that happens in its libraries' own initialisers, before main
 // runs. This small shared library sets the switch from its initialiser: the
-// dynamic loader runs it right after libc's and before WebKit's, because the
-// app names it after WebKit among its libraries. Nothing else may go here:
-// it runs before the C++ runtime of the app is set up.
+// dynamic loader runs it before JavaScriptCore's and WebKit's, because the
+// app names it after WebKit among its libraries. Nothing else goes here: it
+// runs before the app's own code and before much of what it links is set up.
 namespace quorvel::lib {
 inline constexpr const char* kSystemAllocatorVariable = "Malloc";
 }
