@@ -19,7 +19,7 @@
 #include "capture_bench_frame.hpp"
 #include "db/interval_rows.hpp"
 #include "db/local_store.hpp"
-#include "engine/screenshot_queueing.hpp"
+#include "engine/screenshots/screenshot_queueing.hpp"
 #include "engine/startup.hpp"
 #include "host/simulated_host.hpp"
 #include "runtime/virtual_scheduler.hpp"

@@ -8,12 +8,12 @@
 #include <vector>
 #include <filesystem>
 
-#include "engine/cached_policy.hpp"
+#include "engine/policy/cached_policy.hpp"
 #include "engine/engine.hpp"
 #include "engine/snapshot_text.hpp"
 #include "engine/startup.hpp"
-#include "engine/tick_loop.hpp"
-#include "engine/timer.hpp"
+#include "engine/tick/tick_loop.hpp"
+#include "engine/timer/timer.hpp"
 #include "host/simulated_host.hpp"
 #include "runtime/virtual_scheduler.hpp"
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "answer_check.hpp"
-#include "engine/agent_version.hpp"
-#include "engine/cached_policy.hpp"
-#include "engine/policy_intake.hpp"
-#include "engine/policy_records.hpp"
+#include "engine/policy/agent_version.hpp"
+#include "engine/policy/cached_policy.hpp"
+#include "engine/policy/policy_intake.hpp"
+#include "engine/policy/policy_records.hpp"
 #include "fake_transport.hpp"
 
 namespace {

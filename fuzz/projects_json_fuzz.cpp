@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "answer_check.hpp"
-#include "engine/project_records.hpp"
+#include "engine/projects/project_records.hpp"
 #include "fake_transport.hpp"
 
 namespace {

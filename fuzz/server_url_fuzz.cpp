@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "api/api_client.hpp"
-#include "engine/server_url.hpp"
+#include "engine/account/server_url.hpp"
 #include "fuzz_check.hpp"
 #include "lib/url_policy.hpp"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "answer_check.hpp"
-#include "engine/account_records.hpp"
-#include "engine/session.hpp"
+#include "engine/account/account_records.hpp"
+#include "engine/account/session.hpp"
 #include "fake_transport.hpp"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "apps/usage_list.hpp"
 #include "db/capture_skips.hpp"
-#include "engine/cached_policy.hpp"
-#include "engine/project_records.hpp"
-#include "engine/session_storage.hpp"
+#include "engine/policy/cached_policy.hpp"
+#include "engine/projects/project_records.hpp"
+#include "engine/account/session_storage.hpp"
 #include "fuzz_check.hpp"
 #include "scratch_store.hpp"
 #include "util/bounded_json.hpp"

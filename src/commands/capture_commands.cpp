@@ -1,6 +1,6 @@
 #include "commands/capture_commands.hpp"
 
-#include "engine/capture_probe.hpp"
+#include "engine/screenshots/capture_probe.hpp"
 
 namespace quorvel::commands {
 

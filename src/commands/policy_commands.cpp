@@ -1,6 +1,6 @@
 #include "commands/policy_commands.hpp"
 
-#include "engine/policy.hpp"
+#include "engine/policy/policy.hpp"
 
 namespace quorvel::commands {
 

@@ -1,6 +1,6 @@
 #include "commands/project_commands.hpp"
 
-#include "engine/projects.hpp"
+#include "engine/projects/projects.hpp"
 
 namespace quorvel::commands {
 

@@ -1,9 +1,9 @@
 #include "commands/timer_commands.hpp"
 
-#include "engine/breaks.hpp"
-#include "engine/idle.hpp"
-#include "engine/session_note.hpp"
-#include "engine/timer.hpp"
+#include "engine/breaks/breaks.hpp"
+#include "engine/idle/idle.hpp"
+#include "engine/breaks/session_note.hpp"
+#include "engine/timer/timer.hpp"
 
 namespace quorvel::commands {
 

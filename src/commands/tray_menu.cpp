@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.hpp"
-#include "engine/projects.hpp"
+#include "engine/projects/projects.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::commands {

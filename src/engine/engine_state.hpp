@@ -6,14 +6,14 @@
 #include <string>
 
 #include "db/queue_stats.hpp"
-#include "engine/agent_policy.hpp"
-#include "engine/device_link_state.hpp"
-#include "engine/limit_state.hpp"
+#include "engine/policy/agent_policy.hpp"
+#include "engine/account/device_link_state.hpp"
+#include "engine/limits/limit_state.hpp"
 #include "engine/notice.hpp"
-#include "engine/screenshot_state.hpp"
-#include "engine/session.hpp"
+#include "engine/screenshots/screenshot_state.hpp"
+#include "engine/account/session.hpp"
 #include "engine/sync_state.hpp"
-#include "engine/timer_state.hpp"
+#include "engine/timer/timer_state.hpp"
 #include "engine/update_state.hpp"
 
 namespace quorvel::engine {

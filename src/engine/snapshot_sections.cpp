@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/agent_version.hpp"
-#include "engine/limit_status.hpp"
-#include "engine/pending_stop.hpp"
+#include "engine/policy/agent_version.hpp"
+#include "engine/limits/limit_status.hpp"
+#include "engine/timer/pending_stop.hpp"
 #include "util/local_time.hpp"
 #include "util/rfc3339.hpp"
 #include "util/slot_math.hpp"

@@ -8,11 +8,11 @@
 #include "db/local_store.hpp"
 #include "db/private_paths.hpp"
 #include "db/recovery.hpp"
-#include "engine/cached_policy.hpp"
-#include "engine/session_revalidation.hpp"
-#include "engine/session_storage.hpp"
-#include "engine/tick_loop.hpp"
-#include "engine/timer.hpp"
+#include "engine/policy/cached_policy.hpp"
+#include "engine/account/session_revalidation.hpp"
+#include "engine/account/session_storage.hpp"
+#include "engine/tick/tick_loop.hpp"
+#include "engine/timer/timer.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {

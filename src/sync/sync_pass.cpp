@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/api_access.hpp"
+#include "engine/account/api_access.hpp"
 #include "sync/interval_uploads.hpp"
 #include "sync/note_uploads.hpp"
 #include "util/log.hpp"

@@ -1,6 +1,6 @@
 #include "update/release_description.hpp"
 
-#include "engine/agent_version.hpp"
+#include "engine/policy/agent_version.hpp"
 #include "util/bounded_json.hpp"
 #include "util/json_fields.hpp"
 #include "util/version.hpp"

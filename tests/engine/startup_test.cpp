@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "engine/cached_policy.hpp"
-#include "engine/tick_loop.hpp"
+#include "engine/policy/cached_policy.hpp"
+#include "engine/tick/tick_loop.hpp"
 #include "engine_fixture.hpp"
 #include "util/log.hpp"
 

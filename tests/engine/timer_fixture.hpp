@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cached_policy.hpp"
+#include "engine/policy/cached_policy.hpp"
 #include "engine/engine.hpp"
-#include "engine/api_access.hpp"
-#include "engine/timer.hpp"
+#include "engine/account/api_access.hpp"
+#include "engine/timer/timer.hpp"
 #include "engine_fixture.hpp"
 #include "support/scoped_env.hpp"
 #include "util/rfc3339.hpp"

@@ -3,7 +3,7 @@
 
 #include "commands/tray_menu.hpp"
 #include "commands/tray_refresher.hpp"
-#include "engine/breaks.hpp"
+#include "engine/breaks/breaks.hpp"
 #include "timer_fixture.hpp"
 #include "util/log.hpp"
 

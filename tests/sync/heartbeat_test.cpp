@@ -4,8 +4,8 @@
 
 #include "account_fixture.hpp"
 #include "db/local_store.hpp"
-#include "engine/server_limit.hpp"
-#include "engine/timer.hpp"
+#include "engine/limits/server_limit.hpp"
+#include "engine/timer/timer.hpp"
 #include "store/store_test_support.hpp"
 #include "sync/heartbeat_loop.hpp"
 #include "util/rfc3339.hpp"

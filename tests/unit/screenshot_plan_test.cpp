@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/screenshot_plan.hpp"
+#include "engine/screenshots/screenshot_plan.hpp"
 #include "util/random.hpp"
 
 namespace quorvel {

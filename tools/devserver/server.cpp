@@ -5,18 +5,18 @@
 #include <chrono>
 #include <thread>
 
-#include "context.hpp"
-#include "faults.hpp"
-#include "object_storage.hpp"
-#include "presign.hpp"
-#include "request_journal.hpp"
-#include "router.hpp"
-#include "routes.hpp"
-#include "scenario.hpp"
-#include "seed.hpp"
+#include "http/context.hpp"
+#include "state/faults.hpp"
+#include "state/object_storage.hpp"
+#include "state/presign.hpp"
+#include "state/request_journal.hpp"
+#include "http/router.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
+#include "state/seed.hpp"
 #include "server_log.hpp"
-#include "store.hpp"
-#include "tls.hpp"
+#include "state/store.hpp"
+#include "http/tls.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -1,6 +1,6 @@
-#include "engine/account_errors.hpp"
+#include "engine/account/account_errors.hpp"
 
-#include "engine/api_access.hpp"
+#include "engine/account/api_access.hpp"
 #include "engine/api_error_message.hpp"
 
 namespace quorvel::engine {

@@ -1,4 +1,4 @@
-#include "engine/account_records.hpp"
+#include "engine/account/account_records.hpp"
 
 #include "engine/engine.hpp"
 #include "util/json_fields.hpp"

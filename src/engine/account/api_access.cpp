@@ -1,10 +1,10 @@
-#include "engine/api_access.hpp"
+#include "engine/account/api_access.hpp"
 
 #include <algorithm>
 
 #include "credentials/credential_store.hpp"
 #include "db/local_store.hpp"
-#include "engine/session_storage.hpp"
+#include "engine/account/session_storage.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {

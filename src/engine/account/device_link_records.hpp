@@ -6,8 +6,8 @@
 #include <string>
 
 #include "api/api_error.hpp"
-#include "engine/account_records.hpp"
-#include "engine/device_link_state.hpp"
+#include "engine/account/account_records.hpp"
+#include "engine/account/device_link_state.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

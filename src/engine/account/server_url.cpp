@@ -1,4 +1,4 @@
-#include "engine/server_url.hpp"
+#include "engine/account/server_url.hpp"
 
 #include "api/api_client.hpp"
 

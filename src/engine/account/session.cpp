@@ -1,4 +1,4 @@
-#include "engine/session.hpp"
+#include "engine/account/session.hpp"
 
 namespace quorvel::engine {
 

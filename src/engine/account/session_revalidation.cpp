@@ -1,10 +1,10 @@
-#include "engine/session_revalidation.hpp"
+#include "engine/account/session_revalidation.hpp"
 
 #include "credentials/credential_store.hpp"
-#include "engine/account_records.hpp"
-#include "engine/api_access.hpp"
-#include "engine/policy.hpp"
-#include "engine/session_storage.hpp"
+#include "engine/account/account_records.hpp"
+#include "engine/account/api_access.hpp"
+#include "engine/policy/policy.hpp"
+#include "engine/account/session_storage.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {

@@ -1,4 +1,4 @@
-#include "engine/session_storage.hpp"
+#include "engine/account/session_storage.hpp"
 
 #include "db/local_store.hpp"
 #include "util/log.hpp"

@@ -8,7 +8,7 @@
 
 #include "credentials/secret_backend.hpp"
 #include "db/store_error.hpp"
-#include "engine/session.hpp"
+#include "engine/account/session.hpp"
 
 namespace quorvel::db {
 class LocalStore;

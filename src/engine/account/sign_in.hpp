@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/command_error.hpp"
-#include "engine/account_records.hpp"
-#include "engine/session.hpp"
+#include "engine/account/account_records.hpp"
+#include "engine/account/session.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

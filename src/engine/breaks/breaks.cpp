@@ -1,8 +1,8 @@
-#include "engine/breaks.hpp"
+#include "engine/breaks/breaks.hpp"
 
-#include "engine/segment.hpp"
-#include "engine/session_note.hpp"
-#include "engine/timer.hpp"
+#include "engine/timer/segment.hpp"
+#include "engine/breaks/session_note.hpp"
+#include "engine/timer/timer.hpp"
 
 namespace quorvel::engine {
 

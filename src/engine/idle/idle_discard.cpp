@@ -1,4 +1,4 @@
-#include "engine/idle_discard.hpp"
+#include "engine/idle/idle_discard.hpp"
 
 #include <algorithm>
 #include <cmath>

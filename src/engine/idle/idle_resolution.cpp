@@ -3,9 +3,9 @@
 #include "db/local_store.hpp"
 #include "db/retention.hpp"
 #include "db/screenshot_files.hpp"
-#include "engine/idle.hpp"
-#include "engine/idle_discard.hpp"
-#include "engine/segment.hpp"
+#include "engine/idle/idle.hpp"
+#include "engine/idle/idle_discard.hpp"
+#include "engine/timer/segment.hpp"
 
 namespace quorvel::engine {
 namespace {

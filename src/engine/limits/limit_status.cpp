@@ -1,4 +1,4 @@
-#include "engine/limit_status.hpp"
+#include "engine/limits/limit_status.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/server_limit.hpp"
+#include "engine/limits/server_limit.hpp"
 
 #include <algorithm>
 

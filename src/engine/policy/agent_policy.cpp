@@ -1,4 +1,4 @@
-#include "engine/agent_policy.hpp"
+#include "engine/policy/agent_policy.hpp"
 
 namespace quorvel::engine {
 

@@ -1,4 +1,4 @@
-#include "engine/agent_version.hpp"
+#include "engine/policy/agent_version.hpp"
 
 #include <cctype>
 #include <limits>

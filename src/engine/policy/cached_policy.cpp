@@ -1,10 +1,10 @@
-#include "engine/cached_policy.hpp"
+#include "engine/policy/cached_policy.hpp"
 
 #include "db/kv.hpp"
 #include "db/local_store.hpp"
 #include "db/transaction.hpp"
-#include "engine/policy_intake.hpp"
-#include "engine/policy_records.hpp"
+#include "engine/policy/policy_intake.hpp"
+#include "engine/policy/policy_records.hpp"
 #include "util/bounded_json.hpp"
 #include "util/json_fields.hpp"
 #include "util/log.hpp"

@@ -1,14 +1,14 @@
-#include "engine/policy.hpp"
+#include "engine/policy/policy.hpp"
 
 #include <algorithm>
 #include <cctype>
 
 #include "db/local_store.hpp"
-#include "engine/account_errors.hpp"
-#include "engine/api_access.hpp"
-#include "engine/cached_policy.hpp"
-#include "engine/policy_intake.hpp"
-#include "engine/policy_records.hpp"
+#include "engine/account/account_errors.hpp"
+#include "engine/account/api_access.hpp"
+#include "engine/policy/cached_policy.hpp"
+#include "engine/policy/policy_intake.hpp"
+#include "engine/policy/policy_records.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "engine/api_error_message.hpp"

@@ -1,4 +1,4 @@
-#include "engine/policy_intake.hpp"
+#include "engine/policy/policy_intake.hpp"
 
 #include <algorithm>
 

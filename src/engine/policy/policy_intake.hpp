@@ -3,8 +3,8 @@
 // server or from the cache, and the bookkeeping of a server answer.
 #include <cstdint>
 
-#include "engine/agent_policy.hpp"
-#include "engine/policy_records.hpp"
+#include "engine/policy/agent_policy.hpp"
+#include "engine/policy/policy_records.hpp"
 
 namespace quorvel::engine {
 

@@ -1,4 +1,4 @@
-#include "engine/policy_records.hpp"
+#include "engine/policy/policy_records.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/project_records.hpp"
+#include "engine/projects/project_records.hpp"
 
 #include "util/json_fields.hpp"
 

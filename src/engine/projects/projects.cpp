@@ -1,9 +1,9 @@
-#include "engine/projects.hpp"
+#include "engine/projects/projects.hpp"
 
 #include "db/local_store.hpp"
-#include "engine/account_errors.hpp"
-#include "engine/api_access.hpp"
-#include "engine/project_records.hpp"
+#include "engine/account/account_errors.hpp"
+#include "engine/account/api_access.hpp"
+#include "engine/projects/project_records.hpp"
 #include "util/text.hpp"
 #include "engine/api_error_message.hpp"
 

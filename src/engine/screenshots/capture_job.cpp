@@ -1,10 +1,10 @@
-#include "engine/capture_job.hpp"
+#include "engine/screenshots/capture_job.hpp"
 
 #include "db/capture_skips.hpp"
 #include "db/local_store.hpp"
-#include "engine/automatic_stop.hpp"
-#include "engine/screenshot_queueing.hpp"
-#include "engine/segment.hpp"
+#include "engine/timer/automatic_stop.hpp"
+#include "engine/screenshots/screenshot_queueing.hpp"
+#include "engine/timer/segment.hpp"
 #include "engine/snapshot_sections.hpp"
 #include "util/log.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/capture_probe.hpp"
+#include "engine/screenshots/capture_probe.hpp"
 
 namespace quorvel::engine {
 

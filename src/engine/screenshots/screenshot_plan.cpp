@@ -1,4 +1,4 @@
-#include "engine/screenshot_plan.hpp"
+#include "engine/screenshots/screenshot_plan.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/screenshot_queueing.hpp"
+#include "engine/screenshots/screenshot_queueing.hpp"
 
 #include "capture/perceptual_hash.hpp"
 #include "db/local_store.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/capture_job.hpp"
+#include "engine/screenshots/capture_job.hpp"
 
 namespace quorvel::engine {
 

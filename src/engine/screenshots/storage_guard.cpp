@@ -1,4 +1,4 @@
-#include "engine/storage_guard.hpp"
+#include "engine/screenshots/storage_guard.hpp"
 
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"

@@ -3,10 +3,10 @@
 
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
-#include "engine/automatic_stop.hpp"
-#include "engine/idle_discard.hpp"
-#include "engine/segment.hpp"
-#include "engine/tick_steps.hpp"
+#include "engine/timer/automatic_stop.hpp"
+#include "engine/idle/idle_discard.hpp"
+#include "engine/timer/segment.hpp"
+#include "engine/tick/tick_steps.hpp"
 #include "util/rfc3339.hpp"
 
 namespace quorvel::engine {

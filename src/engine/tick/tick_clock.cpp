@@ -1,7 +1,7 @@
 // Step 2 and step 4 of the tick: the clocks, and what a suspend or a moved
 // wall clock does to the open segment.
-#include "engine/segment.hpp"
-#include "engine/tick_steps.hpp"
+#include "engine/timer/segment.hpp"
+#include "engine/tick/tick_steps.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {

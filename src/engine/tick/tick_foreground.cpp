@@ -2,7 +2,7 @@
 // lock released, and counted into the open segment's application and site
 // usage.
 #include "apps/usage_accumulator.hpp"
-#include "engine/tick_steps.hpp"
+#include "engine/tick/tick_steps.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {

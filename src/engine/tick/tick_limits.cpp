@@ -1,10 +1,10 @@
 // Step 7 of the tick: the server's budget stop and the limits.
 #include <algorithm>
 
-#include "engine/automatic_stop.hpp"
-#include "engine/limit_status.hpp"
-#include "engine/segment.hpp"
-#include "engine/tick_steps.hpp"
+#include "engine/timer/automatic_stop.hpp"
+#include "engine/limits/limit_status.hpp"
+#include "engine/timer/segment.hpp"
+#include "engine/tick/tick_steps.hpp"
 #include "util/local_time.hpp"
 
 namespace quorvel::engine {

@@ -1,11 +1,11 @@
-#include "engine/tick_loop.hpp"
+#include "engine/tick/tick_loop.hpp"
 
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
-#include "engine/automatic_stop.hpp"
+#include "engine/timer/automatic_stop.hpp"
 #include "engine/snapshot_text.hpp"
-#include "engine/storage_guard.hpp"
-#include "engine/tick_steps.hpp"
+#include "engine/screenshots/storage_guard.hpp"
+#include "engine/tick/tick_steps.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {

@@ -4,8 +4,8 @@
 
 #include "db/capture_skips.hpp"
 #include "db/local_store.hpp"
-#include "engine/capture_job.hpp"
-#include "engine/tick_steps.hpp"
+#include "engine/screenshots/capture_job.hpp"
+#include "engine/tick/tick_steps.hpp"
 
 namespace quorvel::engine {
 

@@ -2,9 +2,9 @@
 #include "db/interval_rows.hpp"
 #include "db/local_store.hpp"
 #include "db/transaction.hpp"
-#include "engine/pending_stop.hpp"
-#include "engine/segment.hpp"
-#include "engine/tick_steps.hpp"
+#include "engine/timer/pending_stop.hpp"
+#include "engine/timer/segment.hpp"
+#include "engine/tick/tick_steps.hpp"
 #include "util/rfc3339.hpp"
 
 namespace quorvel::engine {

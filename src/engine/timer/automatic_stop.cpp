@@ -1,6 +1,6 @@
-#include "engine/automatic_stop.hpp"
+#include "engine/timer/automatic_stop.hpp"
 
-#include "engine/session_note.hpp"
+#include "engine/breaks/session_note.hpp"
 #include "util/log.hpp"
 #include "util/rfc3339.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/pending_stop.hpp"
+#include "engine/timer/pending_stop.hpp"
 
 namespace quorvel::engine {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "apps/usage_accumulator.hpp"
-#include "engine/segment.hpp"
+#include "engine/timer/segment.hpp"
 
 namespace quorvel::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/session_policy.hpp"
+#include "engine/timer/session_policy.hpp"
 
 #include <algorithm>
 

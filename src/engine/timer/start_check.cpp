@@ -1,8 +1,8 @@
-#include "engine/start_check.hpp"
+#include "engine/timer/start_check.hpp"
 
 #include <chrono>
 
-#include "engine/api_access.hpp"
+#include "engine/account/api_access.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {

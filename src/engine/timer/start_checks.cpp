@@ -1,7 +1,7 @@
-#include "engine/start_checks.hpp"
+#include "engine/timer/start_checks.hpp"
 
-#include "engine/agent_version.hpp"
-#include "engine/limit_status.hpp"
+#include "engine/policy/agent_version.hpp"
+#include "engine/limits/limit_status.hpp"
 #include "util/local_time.hpp"
 #include "util/version.hpp"
 

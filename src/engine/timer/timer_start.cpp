@@ -1,13 +1,13 @@
 #include <chrono>
 
-#include "engine/capture_probe.hpp"
-#include "engine/policy.hpp"
-#include "engine/segment.hpp"
-#include "engine/session_policy.hpp"
-#include "engine/start_check.hpp"
-#include "engine/start_checks.hpp"
-#include "engine/storage_guard.hpp"
-#include "engine/timer.hpp"
+#include "engine/screenshots/capture_probe.hpp"
+#include "engine/policy/policy.hpp"
+#include "engine/timer/segment.hpp"
+#include "engine/timer/session_policy.hpp"
+#include "engine/timer/start_check.hpp"
+#include "engine/timer/start_checks.hpp"
+#include "engine/screenshots/storage_guard.hpp"
+#include "engine/timer/timer.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::engine {

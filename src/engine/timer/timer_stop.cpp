@@ -1,6 +1,6 @@
-#include "engine/segment.hpp"
-#include "engine/session_note.hpp"
-#include "engine/timer.hpp"
+#include "engine/timer/segment.hpp"
+#include "engine/breaks/session_note.hpp"
+#include "engine/timer/timer.hpp"
 
 namespace quorvel::engine {
 

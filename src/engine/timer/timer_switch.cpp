@@ -1,8 +1,8 @@
-#include "engine/segment.hpp"
-#include "engine/session_note.hpp"
-#include "engine/session_policy.hpp"
-#include "engine/start_checks.hpp"
-#include "engine/timer.hpp"
+#include "engine/timer/segment.hpp"
+#include "engine/breaks/session_note.hpp"
+#include "engine/timer/session_policy.hpp"
+#include "engine/timer/start_checks.hpp"
+#include "engine/timer/timer.hpp"
 
 namespace quorvel::engine {
 

@@ -1,7 +1,7 @@
 // The project picker against the devserver: the list and its offline copy,
 // task creation with the project id as one path segment, the last selection.
 #include "account_fixture.hpp"
-#include "engine/project_records.hpp"
+#include "engine/projects/project_records.hpp"
 
 namespace quorvel::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "credentials/credential_store.hpp"
 #include "credentials/libsecret_backend.hpp"
 #include "db/local_store.hpp"
-#include "engine/session_storage.hpp"
+#include "engine/account/session_storage.hpp"
 #include "engine/startup.hpp"
 #include "host/simulated_host.hpp"
 #include "runtime/virtual_scheduler.hpp"

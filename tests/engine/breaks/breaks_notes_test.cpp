@@ -1,9 +1,9 @@
 // Breaks pause the timer and resume on the same selection; a note follows
 // the run it belongs to.
 #include "db/local_store.hpp"
-#include "engine/breaks.hpp"
-#include "engine/session_note.hpp"
-#include "timer_fixture.hpp"
+#include "engine/breaks/breaks.hpp"
+#include "engine/breaks/session_note.hpp"
+#include "engine/timer_fixture.hpp"
 
 namespace quorvel::test {
 namespace {

@@ -1,8 +1,8 @@
 // The idle question: when it is asked, keeping and discarding the idle time,
 // the stop when nobody answers, and the grace periods of closed rows.
 #include "db/local_store.hpp"
-#include "engine/idle.hpp"
-#include "timer_fixture.hpp"
+#include "engine/idle/idle.hpp"
+#include "engine/timer_fixture.hpp"
 
 namespace quorvel::test {
 namespace {

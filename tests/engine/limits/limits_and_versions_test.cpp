@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/agent_version.hpp"
-#include "engine/limit_status.hpp"
+#include "engine/policy/agent_version.hpp"
+#include "engine/limits/limit_status.hpp"
 #include "util/rfc3339.hpp"
 
 namespace quorvel::test {

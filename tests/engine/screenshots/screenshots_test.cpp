@@ -7,10 +7,10 @@
 #include <set>
 
 #include "db/local_store.hpp"
-#include "engine/screenshot_queueing.hpp"
-#include "engine/storage_guard.hpp"
+#include "engine/screenshots/screenshot_queueing.hpp"
+#include "engine/screenshots/storage_guard.hpp"
 #include "support/webp_decode.hpp"
-#include "timer_fixture.hpp"
+#include "engine/timer_fixture.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::test {

@@ -1,7 +1,7 @@
 // The tick samples what is in front while the timer runs and the interval
 // row carries the applications in front.
 #include "db/local_store.hpp"
-#include "timer_fixture.hpp"
+#include "engine/timer_fixture.hpp"
 
 namespace quorvel::test {
 namespace {

@@ -1,7 +1,7 @@
 // The tick notes the web site in the browser in front and the closed
 // interval carries the sites beside its row.
 #include "db/local_store.hpp"
-#include "timer_fixture.hpp"
+#include "engine/timer_fixture.hpp"
 
 namespace quorvel::test {
 namespace {

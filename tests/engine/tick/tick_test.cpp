@@ -1,7 +1,7 @@
 // The tick while the timer runs: clock anomalies, limits, budgets, the end
 // of a slot, the periodic save and the error path.
 #include "db/local_store.hpp"
-#include "timer_fixture.hpp"
+#include "engine/timer_fixture.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::test {

@@ -3,7 +3,7 @@
 
 #include "db/interval_rows.hpp"
 #include "db/local_store.hpp"
-#include "timer_fixture.hpp"
+#include "engine/timer_fixture.hpp"
 
 namespace quorvel::test {
 namespace {

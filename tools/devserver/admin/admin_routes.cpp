@@ -2,19 +2,19 @@
 // scenarios, injects faults, decides user codes and shows what arrived.
 #include "http_exchange.hpp"
 
-#include "accounts.hpp"
-#include "device_codes.hpp"
-#include "faults.hpp"
-#include "http_util.hpp"
-#include "object_storage.hpp"
-#include "policy_store.hpp"
-#include "request_journal.hpp"
-#include "routes.hpp"
-#include "scenario.hpp"
+#include "state/accounts.hpp"
+#include "state/device_codes.hpp"
+#include "state/faults.hpp"
+#include "http/http_util.hpp"
+#include "state/object_storage.hpp"
+#include "state/policy_store.hpp"
+#include "state/request_journal.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
 #include "server_clock.hpp"
 #include "server_log.hpp"
-#include "sessions.hpp"
-#include "store.hpp"
+#include "state/sessions.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -3,13 +3,13 @@
 // no script, so any browser (and any test client) can use it.
 #include "http_exchange.hpp"
 
-#include "accounts.hpp"
-#include "device_codes.hpp"
-#include "routes.hpp"
-#include "scenario.hpp"
+#include "state/accounts.hpp"
+#include "state/device_codes.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
 #include "server_clock.hpp"
 #include "server_log.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 namespace {

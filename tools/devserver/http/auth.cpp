@@ -1,9 +1,9 @@
-#include "auth.hpp"
+#include "http/auth.hpp"
 
-#include "http_util.hpp"
-#include "scenario.hpp"
+#include "http/http_util.hpp"
+#include "state/scenario.hpp"
 #include "server_clock.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 

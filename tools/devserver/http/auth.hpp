@@ -2,9 +2,9 @@
 // Bearer authentication of API requests.
 #include <optional>
 
-#include "accounts.hpp"
-#include "context.hpp"
-#include "sessions.hpp"
+#include "state/accounts.hpp"
+#include "http/context.hpp"
+#include "state/sessions.hpp"
 
 #include "http_exchange.hpp"
 

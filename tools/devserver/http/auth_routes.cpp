@@ -1,15 +1,15 @@
 #include "http_exchange.hpp"
 
-#include "auth.hpp"
-#include "body_reader.hpp"
-#include "devices.hpp"
-#include "http_util.hpp"
-#include "registration_body.hpp"
-#include "routes.hpp"
-#include "scenario.hpp"
+#include "http/auth.hpp"
+#include "http/body_reader.hpp"
+#include "state/devices.hpp"
+#include "http/http_util.hpp"
+#include "http/registration_body.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
 #include "server_clock.hpp"
 #include "server_log.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 namespace {

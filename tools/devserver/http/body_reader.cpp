@@ -1,8 +1,8 @@
-#include "body_reader.hpp"
+#include "http/body_reader.hpp"
 
 #include <cctype>
 
-#include "http_util.hpp"
+#include "http/http_util.hpp"
 #include "util/rfc3339.hpp"
 
 namespace quorvel::devserver {

@@ -1,14 +1,14 @@
 #include "http_exchange.hpp"
 
-#include "auth.hpp"
-#include "body_reader.hpp"
-#include "http_util.hpp"
-#include "policy_store.hpp"
-#include "routes.hpp"
-#include "scenario.hpp"
+#include "http/auth.hpp"
+#include "http/body_reader.hpp"
+#include "http/http_util.hpp"
+#include "state/policy_store.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
 #include "server_clock.hpp"
 #include "server_log.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 namespace {

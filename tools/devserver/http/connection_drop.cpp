@@ -1,4 +1,4 @@
-#include "connection_drop.hpp"
+#include "http/connection_drop.hpp"
 
 #include <arpa/inet.h>
 #include <dirent.h>

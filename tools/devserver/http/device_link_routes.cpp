@@ -1,16 +1,16 @@
 #include "http_exchange.hpp"
 
-#include "accounts.hpp"
-#include "auth.hpp"
-#include "body_reader.hpp"
-#include "device_codes.hpp"
-#include "http_util.hpp"
-#include "registration_body.hpp"
-#include "routes.hpp"
-#include "scenario.hpp"
+#include "state/accounts.hpp"
+#include "http/auth.hpp"
+#include "http/body_reader.hpp"
+#include "state/device_codes.hpp"
+#include "http/http_util.hpp"
+#include "http/registration_body.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
 #include "server_clock.hpp"
 #include "server_log.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -1,4 +1,4 @@
-#include "gzip_body.hpp"
+#include "http/gzip_body.hpp"
 
 #include <zlib.h>
 

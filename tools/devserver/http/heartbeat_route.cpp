@@ -1,17 +1,17 @@
 #include "http_exchange.hpp"
 
-#include "auth.hpp"
-#include "body_reader.hpp"
-#include "clock_drift.hpp"
-#include "devices.hpp"
-#include "http_util.hpp"
-#include "limits.hpp"
-#include "policy_store.hpp"
-#include "presence.hpp"
-#include "routes.hpp"
-#include "scenario.hpp"
+#include "http/auth.hpp"
+#include "http/body_reader.hpp"
+#include "state/clock_drift.hpp"
+#include "state/devices.hpp"
+#include "http/http_util.hpp"
+#include "state/limits.hpp"
+#include "state/policy_store.hpp"
+#include "state/presence.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
 #include "server_clock.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -1,4 +1,4 @@
-#include "interval_body.hpp"
+#include "http/interval_body.hpp"
 
 #include <cctype>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "body_reader.hpp"
+#include "http/body_reader.hpp"
 
 namespace quorvel::devserver {
 

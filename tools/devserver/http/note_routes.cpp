@@ -1,11 +1,11 @@
 #include "http_exchange.hpp"
 
-#include "auth.hpp"
-#include "body_reader.hpp"
-#include "http_util.hpp"
-#include "routes.hpp"
+#include "http/auth.hpp"
+#include "http/body_reader.hpp"
+#include "http/http_util.hpp"
+#include "http/routes.hpp"
 #include "server_clock.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 #include "util/uuid.hpp"
 
 namespace quorvel::devserver {

@@ -1,12 +1,12 @@
 #include "http_exchange.hpp"
 
-#include "auth.hpp"
-#include "body_reader.hpp"
-#include "http_util.hpp"
-#include "projects.hpp"
-#include "routes.hpp"
+#include "http/auth.hpp"
+#include "http/body_reader.hpp"
+#include "http/http_util.hpp"
+#include "state/projects.hpp"
+#include "http/routes.hpp"
 #include "server_clock.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -1,4 +1,4 @@
-#include "registration_body.hpp"
+#include "http/registration_body.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-#include "body_reader.hpp"
-#include "devices.hpp"
+#include "http/body_reader.hpp"
+#include "state/devices.hpp"
 
 namespace quorvel::devserver {
 

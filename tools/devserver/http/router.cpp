@@ -1,14 +1,14 @@
-#include "router.hpp"
+#include "http/router.hpp"
 
 #include <httplib.h>
 
 #include <exception>
 
-#include "connection_drop.hpp"
-#include "faults.hpp"
-#include "gzip_body.hpp"
-#include "http_util.hpp"
-#include "request_journal.hpp"
+#include "http/connection_drop.hpp"
+#include "state/faults.hpp"
+#include "http/gzip_body.hpp"
+#include "http/http_util.hpp"
+#include "state/request_journal.hpp"
 #include "server_log.hpp"
 
 namespace quorvel::devserver {

@@ -1,7 +1,7 @@
 #pragma once
 // Each area of the API registers its own handlers.
-#include "context.hpp"
-#include "router.hpp"
+#include "http/context.hpp"
+#include "http/router.hpp"
 
 namespace quorvel::devserver {
 

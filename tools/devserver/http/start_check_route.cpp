@@ -1,15 +1,15 @@
 #include "http_exchange.hpp"
 
-#include "auth.hpp"
-#include "body_reader.hpp"
-#include "http_util.hpp"
-#include "limits.hpp"
-#include "presence.hpp"
-#include "projects.hpp"
-#include "routes.hpp"
-#include "scenario.hpp"
+#include "http/auth.hpp"
+#include "http/body_reader.hpp"
+#include "http/http_util.hpp"
+#include "state/limits.hpp"
+#include "state/presence.hpp"
+#include "state/projects.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
 #include "server_clock.hpp"
-#include "store.hpp"
+#include "state/store.hpp"
 
 namespace quorvel::devserver {
 namespace {

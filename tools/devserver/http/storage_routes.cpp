@@ -2,11 +2,11 @@
 // (XML error documents), since that is what the agent meets in production.
 #include "http_exchange.hpp"
 
-#include "crypto.hpp"
-#include "http_util.hpp"
-#include "object_storage.hpp"
-#include "presign.hpp"
-#include "routes.hpp"
+#include "state/crypto.hpp"
+#include "http/http_util.hpp"
+#include "state/object_storage.hpp"
+#include "state/presign.hpp"
+#include "http/routes.hpp"
 #include "server_clock.hpp"
 #include "server_log.hpp"
 

@@ -1,8 +1,8 @@
 #include "http_exchange.hpp"
 
-#include "routes.hpp"
-#include "scenario.hpp"
-#include "version_compare.hpp"
+#include "http/routes.hpp"
+#include "state/scenario.hpp"
+#include "state/version_compare.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -1,4 +1,4 @@
-#include "accounts.hpp"
+#include "state/accounts.hpp"
 
 #include "util/uuid.hpp"
 

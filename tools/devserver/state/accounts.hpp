@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db/connection.hpp"
-#include "password.hpp"
+#include "state/password.hpp"
 #include "util/json.hpp"
 
 namespace quorvel::devserver {

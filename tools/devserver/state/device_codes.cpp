@@ -1,11 +1,11 @@
-#include "device_codes.hpp"
+#include "state/device_codes.hpp"
 
 #include <openssl/rand.h>
 
 #include <cctype>
 #include <cstdlib>
 
-#include "crypto.hpp"
+#include "state/crypto.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/connection.hpp"
-#include "devices.hpp"
+#include "state/devices.hpp"
 
 namespace quorvel::devserver {
 

@@ -1,4 +1,4 @@
-#include "devices.hpp"
+#include "state/devices.hpp"
 
 #include "db/transaction.hpp"
 #include "server_clock.hpp"

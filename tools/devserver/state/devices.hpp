@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "accounts.hpp"
+#include "state/accounts.hpp"
 #include "db/connection.hpp"
-#include "sessions.hpp"
+#include "state/sessions.hpp"
 #include "util/json.hpp"
 
 namespace quorvel::devserver {

@@ -1,4 +1,4 @@
-#include "faults.hpp"
+#include "state/faults.hpp"
 
 #include <chrono>
 

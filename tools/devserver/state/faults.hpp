@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "random_faults.hpp"
+#include "state/random_faults.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -1,4 +1,4 @@
-#include "limits.hpp"
+#include "state/limits.hpp"
 
 #include "server_clock.hpp"
 

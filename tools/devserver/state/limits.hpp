@@ -5,8 +5,8 @@
 #include <string>
 
 #include "db/connection.hpp"
-#include "policy_store.hpp"
-#include "scenario.hpp"
+#include "state/policy_store.hpp"
+#include "state/scenario.hpp"
 #include "util/json.hpp"
 
 namespace quorvel::devserver {

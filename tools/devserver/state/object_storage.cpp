@@ -1,4 +1,4 @@
-#include "object_storage.hpp"
+#include "state/object_storage.hpp"
 
 #include <fstream>
 #include <system_error>

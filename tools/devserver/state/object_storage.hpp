@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "store.hpp"
+#include "state/store.hpp"
 #include "util/json.hpp"
 
 namespace quorvel::devserver {

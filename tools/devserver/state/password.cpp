@@ -1,4 +1,4 @@
-#include "password.hpp"
+#include "state/password.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "crypto.hpp"
+#include "state/crypto.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -1,4 +1,4 @@
-#include "policy_store.hpp"
+#include "state/policy_store.hpp"
 
 #include "server_clock.hpp"
 

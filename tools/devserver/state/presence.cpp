@@ -1,4 +1,4 @@
-#include "presence.hpp"
+#include "state/presence.hpp"
 
 namespace quorvel::devserver {
 

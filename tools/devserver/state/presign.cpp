@@ -1,8 +1,8 @@
-#include "presign.hpp"
+#include "state/presign.hpp"
 
 #include <charconv>
 
-#include "crypto.hpp"
+#include "state/crypto.hpp"
 
 namespace quorvel::devserver {
 namespace {

@@ -1,4 +1,4 @@
-#include "projects.hpp"
+#include "state/projects.hpp"
 
 #include <map>
 

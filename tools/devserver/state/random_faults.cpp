@@ -1,6 +1,6 @@
-#include "random_faults.hpp"
+#include "state/random_faults.hpp"
 
-#include "faults.hpp"
+#include "state/faults.hpp"
 
 namespace quorvel::devserver {
 namespace {

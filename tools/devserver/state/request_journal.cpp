@@ -1,4 +1,4 @@
-#include "request_journal.hpp"
+#include "state/request_journal.hpp"
 
 #include "http_exchange.hpp"
 

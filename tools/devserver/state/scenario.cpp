@@ -1,4 +1,4 @@
-#include "scenario.hpp"
+#include "state/scenario.hpp"
 
 #include "server_clock.hpp"
 #include "util/rfc3339.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sessions.hpp"
+#include "state/sessions.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

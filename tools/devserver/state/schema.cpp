@@ -1,4 +1,4 @@
-#include "schema.hpp"
+#include "state/schema.hpp"
 
 namespace quorvel::devserver {
 

@@ -1,8 +1,8 @@
-#include "seed.hpp"
+#include "state/seed.hpp"
 
-#include "accounts.hpp"
+#include "state/accounts.hpp"
 #include "db/transaction.hpp"
-#include "policy_store.hpp"
+#include "state/policy_store.hpp"
 #include "server_clock.hpp"
 
 namespace quorvel::devserver {

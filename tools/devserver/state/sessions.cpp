@@ -1,6 +1,6 @@
-#include "sessions.hpp"
+#include "state/sessions.hpp"
 
-#include "crypto.hpp"
+#include "state/crypto.hpp"
 #include "db/transaction.hpp"
 #include "util/uuid.hpp"
 

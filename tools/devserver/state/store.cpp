@@ -1,8 +1,8 @@
-#include "store.hpp"
+#include "state/store.hpp"
 
 #include <system_error>
 
-#include "schema.hpp"
+#include "state/schema.hpp"
 
 namespace quorvel::devserver {
 

@@ -1,4 +1,4 @@
-#include "version_compare.hpp"
+#include "state/version_compare.hpp"
 
 #include <array>
 #include <cctype>
