@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "answer_check.hpp"
-#include "engine/account/device_link_records.hpp"
+#include "engine/sign_in/device_link_records.hpp"
 #include "fake_transport.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "answer_check.hpp"
 #include "engine/account/account_records.hpp"
-#include "engine/account/session.hpp"
+#include "engine/state/session.hpp"
 #include "fake_transport.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "commands/account_commands.hpp"
 
-#include "engine/account/device_link.hpp"
-#include "engine/account/sign_in.hpp"
+#include "engine/sign_in/device_link.hpp"
+#include "engine/sign_in/sign_in.hpp"
 
 namespace quorvel::commands {
 

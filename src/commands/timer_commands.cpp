@@ -2,7 +2,7 @@
 
 #include "engine/breaks/breaks.hpp"
 #include "engine/idle/idle.hpp"
-#include "engine/breaks/session_note.hpp"
+#include "engine/tracking/session_note.hpp"
 #include "engine/timer/timer.hpp"
 
 namespace quorvel::commands {

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "db/queue_stats.hpp"
-#include "engine/policy/agent_policy.hpp"
-#include "engine/account/device_link_state.hpp"
-#include "engine/limits/limit_state.hpp"
+#include "engine/state/agent_policy.hpp"
+#include "engine/state/device_link_state.hpp"
+#include "engine/state/limit_state.hpp"
 #include "engine/notice.hpp"
-#include "engine/screenshots/screenshot_state.hpp"
-#include "engine/account/session.hpp"
-#include "engine/sync_state.hpp"
-#include "engine/timer/timer_state.hpp"
-#include "engine/update_state.hpp"
+#include "engine/state/screenshot_state.hpp"
+#include "engine/state/session.hpp"
+#include "engine/state/sync_state.hpp"
+#include "engine/state/timer_state.hpp"
+#include "engine/state/update_state.hpp"
 
 namespace quorvel::engine {
 

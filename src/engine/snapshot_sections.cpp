@@ -5,7 +5,7 @@
 
 #include "engine/policy/agent_version.hpp"
 #include "engine/limits/limit_status.hpp"
-#include "engine/timer/pending_stop.hpp"
+#include "engine/tracking/pending_stop.hpp"
 #include "util/local_time.hpp"
 #include "util/rfc3339.hpp"
 #include "util/slot_math.hpp"

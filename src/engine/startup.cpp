@@ -9,7 +9,7 @@
 #include "db/private_paths.hpp"
 #include "db/recovery.hpp"
 #include "engine/policy/cached_policy.hpp"
-#include "engine/account/session_revalidation.hpp"
+#include "engine/sign_in/session_revalidation.hpp"
 #include "engine/account/session_storage.hpp"
 #include "engine/tick/tick_loop.hpp"
 #include "engine/timer/timer.hpp"

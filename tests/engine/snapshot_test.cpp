@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
-#include "engine/timer/pending_stop.hpp"
+#include "engine/tracking/pending_stop.hpp"
 #include "engine/snapshot_text.hpp"
 #include "util/log.hpp"
 #include "util/uuid.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/screenshots/screenshot_plan.hpp"
+#include "engine/tracking/screenshot_plan.hpp"
 #include "util/random.hpp"
 
 namespace quorvel {

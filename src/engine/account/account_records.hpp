@@ -3,7 +3,7 @@
 // register itself, and the answers of login, registration and "/auth/me".
 #include <string>
 
-#include "engine/account/session.hpp"
+#include "engine/state/session.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "credentials/secret_backend.hpp"
 #include "db/store_error.hpp"
-#include "engine/account/session.hpp"
+#include "engine/state/session.hpp"
 
 namespace quorvel::db {
 class LocalStore;

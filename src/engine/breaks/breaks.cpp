@@ -1,7 +1,7 @@
 #include "engine/breaks/breaks.hpp"
 
-#include "engine/timer/segment.hpp"
-#include "engine/breaks/session_note.hpp"
+#include "engine/tracking/segment.hpp"
+#include "engine/tracking/session_note.hpp"
 #include "engine/timer/timer.hpp"
 
 namespace quorvel::engine {

@@ -5,7 +5,7 @@
 #include "db/screenshot_files.hpp"
 #include "engine/idle/idle.hpp"
 #include "engine/idle/idle_discard.hpp"
-#include "engine/timer/segment.hpp"
+#include "engine/tracking/segment.hpp"
 
 namespace quorvel::engine {
 namespace {

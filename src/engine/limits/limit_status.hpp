@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/limits/limit_state.hpp"
+#include "engine/state/limit_state.hpp"
 #include "util/json.hpp"
 #include "util/local_time.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "api/telemetry_answers.hpp"
-#include "engine/limits/limit_state.hpp"
+#include "engine/state/limit_state.hpp"
 
 namespace quorvel::engine {
 

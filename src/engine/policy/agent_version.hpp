@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/policy/agent_policy.hpp"
+#include "engine/state/agent_policy.hpp"
 
 namespace quorvel::engine {
 

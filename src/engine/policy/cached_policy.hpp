@@ -5,7 +5,7 @@
 #include <string>
 
 #include "db/store_error.hpp"
-#include "engine/policy/agent_policy.hpp"
+#include "engine/state/agent_policy.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -3,7 +3,7 @@
 // server or from the cache, and the bookkeeping of a server answer.
 #include <cstdint>
 
-#include "engine/policy/agent_policy.hpp"
+#include "engine/state/agent_policy.hpp"
 #include "engine/policy/policy_records.hpp"
 
 namespace quorvel::engine {

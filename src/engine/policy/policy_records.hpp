@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/policy/agent_policy.hpp"
+#include "engine/state/agent_policy.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -2,9 +2,9 @@
 
 #include "db/capture_skips.hpp"
 #include "db/local_store.hpp"
-#include "engine/timer/automatic_stop.hpp"
+#include "engine/tracking/automatic_stop.hpp"
 #include "engine/screenshots/screenshot_queueing.hpp"
-#include "engine/timer/segment.hpp"
+#include "engine/tracking/segment.hpp"
 #include "engine/snapshot_sections.hpp"
 #include "util/log.hpp"
 

@@ -1,12 +1,12 @@
-#include "engine/account/device_link.hpp"
+#include "engine/sign_in/device_link.hpp"
 
 #include <algorithm>
 
 #include "api/api_client.hpp"
-#include "engine/account/device_link_records.hpp"
+#include "engine/sign_in/device_link_records.hpp"
 #include "engine/engine.hpp"
 #include "engine/account/server_url.hpp"
-#include "engine/account/sign_in.hpp"
+#include "engine/sign_in/sign_in.hpp"
 #include "util/log.hpp"
 #include "util/rfc3339.hpp"
 #include "engine/api_error_message.hpp"

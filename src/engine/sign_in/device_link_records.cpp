@@ -1,4 +1,4 @@
-#include "engine/account/device_link_records.hpp"
+#include "engine/sign_in/device_link_records.hpp"
 
 #include "util/json_fields.hpp"
 

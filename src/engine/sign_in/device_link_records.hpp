@@ -7,7 +7,7 @@
 
 #include "api/api_error.hpp"
 #include "engine/account/account_records.hpp"
-#include "engine/account/device_link_state.hpp"
+#include "engine/state/device_link_state.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/account/session_revalidation.hpp"
+#include "engine/sign_in/session_revalidation.hpp"
 
 #include "credentials/credential_store.hpp"
 #include "engine/account/account_records.hpp"

@@ -1,4 +1,4 @@
-#include "engine/account/sign_in.hpp"
+#include "engine/sign_in/sign_in.hpp"
 
 #include "credentials/credential_store.hpp"
 #include "db/local_store.hpp"

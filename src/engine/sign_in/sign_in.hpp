@@ -5,7 +5,7 @@
 
 #include "engine/command_error.hpp"
 #include "engine/account/account_records.hpp"
-#include "engine/account/session.hpp"
+#include "engine/state/session.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/policy/agent_policy.hpp"
+#include "engine/state/agent_policy.hpp"
 
 namespace quorvel::engine {
 

@@ -1,4 +1,4 @@
-#include "engine/account/session.hpp"
+#include "engine/state/session.hpp"
 
 namespace quorvel::engine {
 

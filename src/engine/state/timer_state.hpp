@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "apps/usage_accumulator.hpp"
-#include "engine/policy/agent_policy.hpp"
+#include "engine/state/agent_policy.hpp"
 #include "util/slot_math.hpp"
 
 namespace quorvel::engine {

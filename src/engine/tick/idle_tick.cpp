@@ -3,9 +3,9 @@
 
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
-#include "engine/timer/automatic_stop.hpp"
+#include "engine/tracking/automatic_stop.hpp"
 #include "engine/idle/idle_discard.hpp"
-#include "engine/timer/segment.hpp"
+#include "engine/tracking/segment.hpp"
 #include "engine/tick/tick_steps.hpp"
 #include "util/rfc3339.hpp"
 

@@ -1,6 +1,6 @@
 // Step 2 and step 4 of the tick: the clocks, and what a suspend or a moved
 // wall clock does to the open segment.
-#include "engine/timer/segment.hpp"
+#include "engine/tracking/segment.hpp"
 #include "engine/tick/tick_steps.hpp"
 #include "util/log.hpp"
 

@@ -1,9 +1,9 @@
 // Step 7 of the tick: the server's budget stop and the limits.
 #include <algorithm>
 
-#include "engine/timer/automatic_stop.hpp"
+#include "engine/tracking/automatic_stop.hpp"
 #include "engine/limits/limit_status.hpp"
-#include "engine/timer/segment.hpp"
+#include "engine/tracking/segment.hpp"
 #include "engine/tick/tick_steps.hpp"
 #include "util/local_time.hpp"
 

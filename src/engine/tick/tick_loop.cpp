@@ -2,7 +2,7 @@
 
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
-#include "engine/timer/automatic_stop.hpp"
+#include "engine/tracking/automatic_stop.hpp"
 #include "engine/snapshot_text.hpp"
 #include "engine/screenshots/storage_guard.hpp"
 #include "engine/tick/tick_steps.hpp"

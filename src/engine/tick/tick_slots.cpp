@@ -2,8 +2,8 @@
 #include "db/interval_rows.hpp"
 #include "db/local_store.hpp"
 #include "db/transaction.hpp"
-#include "engine/timer/pending_stop.hpp"
-#include "engine/timer/segment.hpp"
+#include "engine/tracking/pending_stop.hpp"
+#include "engine/tracking/segment.hpp"
 #include "engine/tick/tick_steps.hpp"
 #include "util/rfc3339.hpp"
 

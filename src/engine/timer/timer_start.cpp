@@ -2,8 +2,8 @@
 
 #include "engine/screenshots/capture_probe.hpp"
 #include "engine/policy/policy.hpp"
-#include "engine/timer/segment.hpp"
-#include "engine/timer/session_policy.hpp"
+#include "engine/tracking/segment.hpp"
+#include "engine/tracking/session_policy.hpp"
 #include "engine/timer/start_check.hpp"
 #include "engine/timer/start_checks.hpp"
 #include "engine/screenshots/storage_guard.hpp"

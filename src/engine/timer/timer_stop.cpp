@@ -1,5 +1,5 @@
-#include "engine/timer/segment.hpp"
-#include "engine/breaks/session_note.hpp"
+#include "engine/tracking/segment.hpp"
+#include "engine/tracking/session_note.hpp"
 #include "engine/timer/timer.hpp"
 
 namespace quorvel::engine {

@@ -1,6 +1,6 @@
-#include "engine/timer/segment.hpp"
-#include "engine/breaks/session_note.hpp"
-#include "engine/timer/session_policy.hpp"
+#include "engine/tracking/segment.hpp"
+#include "engine/tracking/session_note.hpp"
+#include "engine/tracking/session_policy.hpp"
 #include "engine/timer/start_checks.hpp"
 #include "engine/timer/timer.hpp"
 

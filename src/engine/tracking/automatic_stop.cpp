@@ -1,6 +1,6 @@
-#include "engine/timer/automatic_stop.hpp"
+#include "engine/tracking/automatic_stop.hpp"
 
-#include "engine/breaks/session_note.hpp"
+#include "engine/tracking/session_note.hpp"
 #include "util/log.hpp"
 #include "util/rfc3339.hpp"
 

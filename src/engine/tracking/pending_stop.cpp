@@ -1,4 +1,4 @@
-#include "engine/timer/pending_stop.hpp"
+#include "engine/tracking/pending_stop.hpp"
 
 namespace quorvel::engine {
 

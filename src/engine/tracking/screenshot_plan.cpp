@@ -1,4 +1,4 @@
-#include "engine/screenshots/screenshot_plan.hpp"
+#include "engine/tracking/screenshot_plan.hpp"
 
 #include <algorithm>
 

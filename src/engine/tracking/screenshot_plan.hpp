@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/screenshots/screenshot_state.hpp"
+#include "engine/state/screenshot_state.hpp"
 #include "util/random.hpp"
 
 namespace quorvel::engine {

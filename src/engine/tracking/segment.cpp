@@ -1,11 +1,11 @@
-#include "engine/timer/segment.hpp"
+#include "engine/tracking/segment.hpp"
 
 #include "db/kv.hpp"
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
 #include "db/transaction.hpp"
-#include "engine/screenshots/screenshot_plan.hpp"
-#include "engine/timer/session_policy.hpp"
+#include "engine/tracking/screenshot_plan.hpp"
+#include "engine/tracking/session_policy.hpp"
 #include "util/uuid.hpp"
 
 namespace quorvel::engine {

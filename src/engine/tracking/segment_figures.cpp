@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "apps/usage_accumulator.hpp"
-#include "engine/timer/segment.hpp"
+#include "engine/tracking/segment.hpp"
 
 namespace quorvel::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/breaks/session_note.hpp"
+#include "engine/tracking/session_note.hpp"
 
 #include "db/local_store.hpp"
 #include "util/log.hpp"

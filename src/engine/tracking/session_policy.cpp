@@ -1,4 +1,4 @@
-#include "engine/timer/session_policy.hpp"
+#include "engine/tracking/session_policy.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/policy/agent_policy.hpp"
-#include "engine/timer/timer_state.hpp"
+#include "engine/state/agent_policy.hpp"
+#include "engine/state/timer_state.hpp"
 
 namespace quorvel::engine {
 

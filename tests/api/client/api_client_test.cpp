@@ -7,7 +7,7 @@
 #include "credentials/credential_store.hpp"
 #include "db/local_store.hpp"
 #include "engine/account/api_access.hpp"
-#include "engine/account/session.hpp"
+#include "engine/state/session.hpp"
 #include "engine_fixture.hpp"
 #include "support/devserver_process.hpp"
 #include "util/log.hpp"

@@ -8,7 +8,7 @@
 #include "account_fixture.hpp"
 #include "credentials/credential_store.hpp"
 #include "credentials/secret_backend.hpp"
-#include "engine/account/session_revalidation.hpp"
+#include "engine/sign_in/session_revalidation.hpp"
 
 namespace quorvel::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "account_fixture.hpp"
-#include "engine/policy/agent_policy.hpp"
+#include "engine/state/agent_policy.hpp"
 
 namespace quorvel::test {
 namespace {

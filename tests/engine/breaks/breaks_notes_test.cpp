@@ -2,7 +2,7 @@
 // the run it belongs to.
 #include "db/local_store.hpp"
 #include "engine/breaks/breaks.hpp"
-#include "engine/breaks/session_note.hpp"
+#include "engine/tracking/session_note.hpp"
 #include "engine/timer_fixture.hpp"
 
 namespace quorvel::test {

@@ -2,7 +2,7 @@
 // user's acknowledgement.
 #include <gtest/gtest.h>
 
-#include "engine/timer/session_policy.hpp"
+#include "engine/tracking/session_policy.hpp"
 
 namespace quorvel::test {
 namespace {
