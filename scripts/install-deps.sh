@@ -14,6 +14,9 @@ packages=(
   xvfb xauth x11-xserver-utils xdotool dbus dbus-x11 gnome-keyring
   webkit2gtk-driver chromium firefox-esr openbox curl python3 imagemagick
   dpkg-dev librsvg2-bin desktop-file-utils appstream x11-utils
+  libwayland-dev wayland-protocols plasma-wayland-protocols
+  sway xwayland foot wtype grim kwin-wayland libcap2-bin
+  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
 )
 # Node may come from another packaging that bundles npm; only ask Debian for it when absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
