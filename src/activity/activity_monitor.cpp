@@ -81,6 +81,8 @@ MonitorStatus ActivityMonitor::status() const {
   st.available = available_.load();
   std::lock_guard lock(error_mutex_);
   st.error = error_;
+  st.source = source_;
+  st.counts_measured = counts_measured_.load();
   return st;
 }
 
@@ -92,6 +94,12 @@ void ActivityMonitor::fail(std::string text) {
   available_.store(false);
   std::lock_guard lock(error_mutex_);
   error_ = std::move(text);
+}
+
+void ActivityMonitor::describe_source(std::string source, bool counts_measured) {
+  counts_measured_.store(counts_measured);
+  std::lock_guard lock(error_mutex_);
+  source_ = std::move(source);
 }
 
 }  // namespace quorvel::activity

@@ -23,6 +23,10 @@ struct ActivitySummary {
 struct MonitorStatus {
   bool available = false;
   std::optional<std::string> error;
+  // False where the desktop tells only whether input happened (Wayland's idle
+  // notifications): key and click counts are then not measured, not zero.
+  bool counts_measured = true;
+  std::optional<std::string> source;  // what feeds the monitor, for the log and the snapshot
 };
 
 class ActivityMonitor {
@@ -52,6 +56,8 @@ class ActivityMonitor {
   void set_recording(bool recording) noexcept { available_.store(recording); }
   // The hook failed: unavailable from now on, with the reason text.
   void fail(std::string text);
+  // Set once by whatever feeds the monitor, before it starts recording.
+  void describe_source(std::string source, bool counts_measured);
 
  private:
   struct SlotBucket {
@@ -70,6 +76,8 @@ class ActivityMonitor {
   std::atomic<std::int64_t> last_input_at_;
   mutable std::mutex error_mutex_;
   std::optional<std::string> error_;
+  std::optional<std::string> source_;
+  std::atomic<bool> counts_measured_{true};
   std::atomic<bool> counting_{false};
   std::atomic<bool> available_{false};
   std::atomic<bool> started_{false};
