@@ -92,6 +92,7 @@ bool ActivityMonitor::mark_started() {
 
 void ActivityMonitor::fail(std::string text) {
   available_.store(false);
+  failed_.store(true);
   std::lock_guard lock(error_mutex_);
   error_ = std::move(text);
 }

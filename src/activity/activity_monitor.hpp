@@ -56,6 +56,9 @@ class ActivityMonitor {
   void set_recording(bool recording) noexcept { available_.store(recording); }
   // The hook failed: unavailable from now on, with the reason text.
   void fail(std::string text);
+  // The source could not start or was lost: nothing tells us about input,
+  // so activity is not tracked and nobody is asked whether they were idle.
+  bool source_failed() const noexcept { return failed_.load(std::memory_order_relaxed); }
   // Set once by whatever feeds the monitor, before it starts recording.
   void describe_source(std::string source, bool counts_measured);
 
@@ -78,6 +81,7 @@ class ActivityMonitor {
   std::optional<std::string> error_;
   std::optional<std::string> source_;
   std::atomic<bool> counts_measured_{true};
+  std::atomic<bool> failed_{false};
   std::atomic<bool> counting_{false};
   std::atomic<bool> available_{false};
   std::atomic<bool> started_{false};

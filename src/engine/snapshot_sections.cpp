@@ -5,6 +5,7 @@
 
 #include "engine/policy/agent_version.hpp"
 #include "engine/limits/limit_status.hpp"
+#include "engine/tracking/activity_tracking.hpp"
 #include "engine/tracking/pending_stop.hpp"
 #include "util/local_time.hpp"
 #include "util/rfc3339.hpp"
@@ -59,7 +60,8 @@ void add_timer_section(Json& j, const EngineState& s, const activity::ActivityMo
       std::clamp(clock.now_s, t.segment_start, std::max(t.segment_start, t.slot_end()));
   const std::int64_t segment_seconds = segment_end - t.segment_start;
   activity::ActivitySummary act;
-  if (t.activity_tracked()) act = monitor.peek_segment(t.segment_start, segment_end);
+  const bool tracked = activity_tracked(t, monitor);
+  if (tracked) act = monitor.peek_segment(t.segment_start, segment_end);
   const std::int64_t active = std::min(segment_seconds, act.active_seconds);
 
   j["projectId"] = t.project_id;
@@ -73,7 +75,7 @@ void add_timer_section(Json& j, const EngineState& s, const activity::ActivityMo
                           {"activityPercentage", percentage(active, segment_seconds)},
                           {"keystrokesCount", act.keystrokes},
                           {"mouseClicksCount", act.mouse_clicks},
-                          {"activityTracked", t.activity_tracked()}};
+                          {"activityTracked", tracked}};
 }
 
 Json idle_section(const EngineState& s, const SnapshotClock& clock) {
@@ -112,7 +114,10 @@ Json last_screenshot_section(const ScreenshotState& screenshots, const SnapshotC
 }
 
 Json input_monitoring_section(const activity::MonitorStatus& status) {
-  return Json{{"available", status.available}, {"error", opt(status.error)}};
+  return Json{{"available", status.available},
+              {"error", opt(status.error)},
+              {"countsMeasured", status.counts_measured},
+              {"source", opt(status.source)}};
 }
 
 Json policy_section(const EngineState& s) {

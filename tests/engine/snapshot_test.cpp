@@ -40,7 +40,7 @@ TEST_F(SnapshotTest, SignedOutSnapshotHasEveryMemberInOrder) {
                                       "weeklyLimitSeconds", "siteDetail"}));
   EXPECT_EQ(keys(s["storage"]), (std::vector<std::string>{"capturingPaused", "reason", "message", "queuedBytes"}));
   EXPECT_EQ(keys(s["update"]), (std::vector<std::string>{"available", "deferred", "installing", "error"}));
-  EXPECT_EQ(keys(s["inputMonitoring"]), (std::vector<std::string>{"available", "error"}));
+  EXPECT_EQ(keys(s["inputMonitoring"]), (std::vector<std::string>{"available", "error", "countsMeasured", "source"}));
 
   EXPECT_EQ(s["signedIn"], false);
   EXPECT_TRUE(s["user"].is_null());

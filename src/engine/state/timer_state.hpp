@@ -37,7 +37,9 @@ struct TrackingSession {
   std::int64_t last_save = 0;  // unix seconds
   std::optional<SessionNote> note;  // follows the run across its segments
 
-  bool activity_tracked() const { return applied.policy.record_activity; }
+  // Whether the policy asks for activity; whether it is measured also
+  // depends on the desktop (tracking/activity_tracking.hpp).
+  bool policy_records_activity() const { return applied.policy.record_activity; }
   std::int64_t slot_end() const { return util::slot_end(slot_index); }
 };
 

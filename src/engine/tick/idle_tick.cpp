@@ -17,7 +17,9 @@ constexpr std::int64_t kBackSeconds = 3;
 
 StepOutcome detect_idle(TickContext& ctx) {
   const auto& timeout = ctx.state.policy.policy.idle_timeout_seconds;
-  if (!timeout) return std::optional<Notice>{};
+  // Without an activity source the last input never moves: asking would
+  // tell a typing user they were away.
+  if (!timeout || ctx.engine.monitor().source_failed()) return std::optional<Notice>{};
   const std::int64_t now = ctx.clock.now;
   const std::int64_t last_input = ctx.engine.monitor().last_input_at();
   if (now - last_input < *timeout) return std::optional<Notice>{};

@@ -64,13 +64,18 @@ TimerResult start_tracking(const std::shared_ptr<Engine>& engine, const std::str
     }
   }
   refresh_policy_for_start(engine);
+  bool takes_screenshots = true;
   {
     auto s = engine->lock();
     const std::int64_t now = floor_div(engine->host().wall_ms(), 1000);
     if (auto refused = start_refusal(*s, task_id, now)) return Err{std::move(*refused)};
+    takes_screenshots = s->policy.policy.screenshots_per_slot > 0;
   }
   if (auto checked = ask_start_check(engine, project_id); !checked) return Err{std::move(checked).error()};
-  if (auto probed = probe_screen_capture(*engine); !probed) return Err{std::move(probed).error()};
+  // A policy that takes no screenshots records time on a desktop that cannot capture.
+  if (takes_screenshots) {
+    if (auto probed = probe_screen_capture(*engine); !probed) return Err{std::move(probed).error()};
+  }
   return open_first_segment(*engine, project_id, task_id);
 }
 

@@ -4,6 +4,7 @@
 #include "db/local_store.hpp"
 #include "db/screenshot_files.hpp"
 #include "db/transaction.hpp"
+#include "engine/tracking/activity_tracking.hpp"
 #include "engine/tracking/screenshot_plan.hpp"
 #include "engine/tracking/session_policy.hpp"
 #include "util/uuid.hpp"
@@ -70,7 +71,7 @@ TrackingSession new_session(SegmentStart&& start) {
   return t;
 }
 
-db::IntervalRow opening_row(const EngineState& s, const TrackingSession& t) {
+db::IntervalRow opening_row(const Engine& engine, const EngineState& s, const TrackingSession& t) {
   db::IntervalRow r;
   r.interval_id = t.interval_id;
   r.employee_id = s.session->user.id;
@@ -79,7 +80,7 @@ db::IntervalRow opening_row(const EngineState& s, const TrackingSession& t) {
   r.task_id = t.task_id;
   r.started_at_ms = t.segment_start * 1000;
   r.ended_at_ms = r.started_at_ms;
-  r.activity_tracked = t.activity_tracked();
+  r.activity_tracked = activity_tracked(t, engine.monitor());
   r.policy_version = t.applied.version;
   return r;
 }
@@ -105,7 +106,7 @@ SegmentStart next_segment_of(const EngineState& s, const TrackingSession& sessio
 SegmentResult open_segment(const Engine& engine, EngineState& s, SegmentStart start) {
   if (!s.session) return Err{not_signed_in()};
   TrackingSession t = new_session(std::move(start));
-  const db::IntervalRow row = opening_row(s, t);
+  const db::IntervalRow row = opening_row(engine, s, t);
   auto written = engine.store().with_lock(
       [&](db::Connection& conn) { return db::upsert_interval(conn, row, now_s(engine)); });
   if (!written) return Err{local_db_error(written.error().message)};
@@ -141,7 +142,7 @@ SegmentResult close_and_reopen(const Engine& engine, EngineState& s, const Track
   const ClosePlan plan = plan_close(engine, s, session, close_at);
   TrackingSession next = new_session(next_segment_of(s, session, reopen_at));
   next.note = session.note;
-  const db::IntervalRow opening = opening_row(s, next);
+  const db::IntervalRow opening = opening_row(engine, s, next);
   const std::int64_t created_at = now_s(engine);
   auto files = engine.store().with_lock([&](db::Connection& conn) -> db::StoreResult<std::vector<std::string>> {
     auto tx = db::begin_transaction(conn);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "apps/usage_accumulator.hpp"
+#include "engine/tracking/activity_tracking.hpp"
 #include "engine/tracking/segment.hpp"
 
 namespace quorvel::engine {
@@ -42,7 +43,7 @@ db::IntervalRow segment_figures(const Engine& engine, const EngineState& s, cons
   r.started_at_ms = t.segment_start * 1000;
   r.ended_at_ms = end * 1000;
   r.total_seconds = total;
-  r.activity_tracked = t.activity_tracked();
+  r.activity_tracked = activity_tracked(t, monitor);
   if (r.activity_tracked) {
     r.active_seconds = std::min(total, act.active_seconds);
     r.keystrokes_count = act.keystrokes;
