@@ -15,6 +15,15 @@ export interface AuthUser {
   timezone: string;
 }
 
+// countsMeasured is false where the desktop tells only whether input
+// happened (Wayland): key and click counts are then unknown, not zero.
+export interface InputMonitoring {
+  available: boolean;
+  error: string | null;
+  countsMeasured: boolean;
+  source: string | null;
+}
+
 export interface CurrentSlot {
   slotStartedAt: string;
   segmentSeconds: number;
@@ -153,7 +162,7 @@ export interface StateSnapshot {
   idle: IdleInfo | null;
   sync: SyncStatus;
   lastScreenshot: LastScreenshot | null;
-  inputMonitoring: { available: boolean; error: string | null };
+  inputMonitoring: InputMonitoring;
   platform: string;
   agentVersion: string;
   policy: PolicyState;

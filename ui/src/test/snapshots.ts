@@ -44,7 +44,7 @@ export const signedOut: StateSnapshot = {
     clockDriftFlagged: false,
   },
   lastScreenshot: null,
-  inputMonitoring: { available: true, error: null },
+  inputMonitoring: { available: true, error: null, countsMeasured: true, source: null },
   platform: 'linux',
   agentVersion: '1.3.0',
   policy: {

@@ -1,6 +1,6 @@
 import { formatPercentage, formatSlotLabel } from '../../format';
 import { KeyboardIcon, MouseIcon } from '../../icons';
-import type { CurrentSlot } from '../../snapshot';
+import type { CurrentSlot, InputMonitoring } from '../../snapshot';
 
 export function activityLevel(percent: number): 'high' | 'medium' | 'low' {
   if (percent >= 60) return 'high';
@@ -8,7 +8,7 @@ export function activityLevel(percent: number): 'high' | 'medium' | 'low' {
   return 'low';
 }
 
-export function ActivityCard({ slot }: { slot: CurrentSlot | null }) {
+export function ActivityCard({ slot, input }: { slot: CurrentSlot | null; input: InputMonitoring }) {
   const tracked = slot?.activityTracked ?? false;
   const percent = slot && tracked ? slot.activityPercentage : null;
   let barClass = 'bar-fill';
@@ -24,7 +24,9 @@ export function ActivityCard({ slot }: { slot: CurrentSlot | null }) {
   // Texts as whole, non-empty strings: Preact writes an empty or a zero text
   // child again on every draw, and every tick draws this card.
   let line = 'Start the timer to measure activity';
-  if (slot) line = tracked ? `${slot.activeSeconds}/${slot.segmentSeconds}s active` : 'Activity not recorded by your organisation';
+  if (slot && tracked) line = `${slot.activeSeconds}/${slot.segmentSeconds}s active`;
+  else if (slot) line = input.error ? 'Activity is not measured on this desktop' : 'Activity not recorded by your organisation';
+  const counts = input.countsMeasured;
 
   return (
     <section class="card activity" aria-labelledby="activity-caption">
@@ -37,8 +39,9 @@ export function ActivityCard({ slot }: { slot: CurrentSlot | null }) {
       <div class="bar" aria-hidden="true"><div class={barClass} style={{ width }} /></div>
       <div class="row small-text">
         <span data-testid="activity-line">{line}</span>
-        {slot && tracked && (
-          <span class="counts">
+        {slot && tracked && !counts && <span class="counts" data-testid="activity-counts">No key or click counts on this desktop</span>}
+        {slot && tracked && counts && (
+          <span class="counts" data-testid="activity-counts">
             <span><KeyboardIcon />{String(slot.keystrokesCount)}<span class="sr-only"> keystrokes</span></span>
             <span><MouseIcon />{String(slot.mouseClicksCount)}<span class="sr-only"> clicks</span></span>
           </span>

@@ -37,9 +37,10 @@ const picker = (requireTask: boolean) => () => (
 
 describe('drawing the same state again changes nothing', () => {
   it.each([
-    { name: 'activity with counts of zero', draw: () => <ActivityCard slot={{ ...idleSlot }} /> },
-    { name: 'activity with counts', draw: () => <ActivityCard slot={{ ...tracking.currentSlot! }} /> },
-    { name: 'activity without a slot', draw: () => <ActivityCard slot={null} /> },
+    { name: 'activity with counts of zero', draw: () => <ActivityCard slot={{ ...idleSlot }} input={tracking.inputMonitoring} /> },
+    { name: 'activity with counts', draw: () => <ActivityCard slot={{ ...tracking.currentSlot! }} input={tracking.inputMonitoring} /> },
+    { name: 'activity without counts', draw: () => <ActivityCard slot={{ ...tracking.currentSlot! }} input={{ ...tracking.inputMonitoring, countsMeasured: false }} /> },
+    { name: 'activity without a slot', draw: () => <ActivityCard slot={null} input={tracking.inputMonitoring} /> },
     { name: 'picker, no task required', draw: picker(false) },
     { name: 'picker, task required', draw: picker(true) },
   ])('$name', async ({ draw }) => {

@@ -333,11 +333,14 @@ describe('activity and screenshots', () => {
     { name: 'a tracked slot', slot: tracking.currentSlot, percent: '80%', line: '60/75s active', counts: true },
     { name: 'an untracked slot', slot: { ...tracking.currentSlot!, activityTracked: false }, percent: '—', line: 'Activity not recorded by your organisation', counts: false },
     { name: 'no slot', slot: null, percent: '—', line: 'Start the timer to measure activity', counts: false },
-  ])('describes $name', async ({ slot, percent, line, counts }) => {
-    await showTracking({ ...tracking, tracking: slot !== null, currentSlot: slot });
+    { name: 'a desktop that tells nothing about input', slot: { ...tracking.currentSlot!, activityTracked: false }, input: { available: false, error: 'this Wayland desktop offers no idle notification interface', countsMeasured: true, source: null }, percent: '—', line: 'Activity is not measured on this desktop', counts: false },
+    { name: 'a desktop without counts', slot: tracking.currentSlot, input: { available: true, error: null, countsMeasured: false, source: 'org_kde_kwin_idle' }, percent: '80%', line: '60/75s active', counts: false, noCounts: true },
+  ])('describes $name', async ({ slot, input, percent, line, counts, noCounts }) => {
+    await showTracking({ ...tracking, tracking: slot !== null, currentSlot: slot, inputMonitoring: input ?? tracking.inputMonitoring });
     expect(screen.getByTestId('activity-percent').textContent).toBe(percent);
     expect(screen.getByTestId('activity-line').textContent).toBe(line);
     expect(screen.queryByText('120')).toBe(counts ? screen.getByText('120') : null);
+    expect(screen.queryByText('No key or click counts on this desktop') !== null).toBe(noCounts === true);
     expect(screen.getByRole('heading', { name: /^10-min activity/ }).textContent).toMatch(slot ? /^10-min activity · \S+:10–:20$/ : /^10-min activity$/);
   });
 

@@ -192,7 +192,7 @@ export function TrackingScreen({ snapshot, onSnapshot }: Props) {
           <TimerCard snapshot={snapshot} busy={busy} blocker={block} projectSelected={!!selection.projectId}
             onMain={onMain} onTakeBreak={() => void act(commands.takeBreak)} />
           {running && <NoteField note={snapshot.note} typed={typedNote} onType={setTypedNote} onLeave={leaveNote} />}
-          <ActivityCard slot={snapshot.currentSlot} />
+          <ActivityCard slot={snapshot.currentSlot} input={snapshot.inputMonitoring} />
           <ScreenshotCard shot={snapshot.lastScreenshot} policy={policyInForce(snapshot)} />
         </main>
         <footer class="footer">
