@@ -28,11 +28,11 @@ constexpr const char* kPendingNotes =
 
 constexpr const char* kFailedIntervalsOf = "employee_id = ?1 AND synced = 0 AND failed = 1";
 
-QueuedScreenshot screenshot_from(const Row& r) {
-  QueuedScreenshot s;
+ScreenshotRow screenshot_from(const Row& r) {
+  ScreenshotRow s;
   s.screenshot_id = r.text_at(0).value_or("");
   s.interval_id = r.text_at(1).value_or("");
-  s.captured_at = util::bounded_time_ms(r.int64_at(2));
+  s.captured_at_ms = util::bounded_time_ms(r.int64_at(2));
   s.monitor_index = util::bounded_count(r.int64_at(3));
   s.file_path = r.text_at(4).value_or("");
   s.width = util::bounded_count(r.int64_at(5));
@@ -101,8 +101,8 @@ StoreResult<std::vector<IntervalRow>> pending_intervals(Connection& conn, const 
                               interval_row_from);
 }
 
-StoreResult<std::vector<QueuedScreenshot>> interval_screenshots(Connection& conn, const std::string& interval_id) {
-  return rows_as<QueuedScreenshot>(conn.query(cached(kIntervalScreenshots), interval_id), screenshot_from);
+StoreResult<std::vector<ScreenshotRow>> interval_screenshots(Connection& conn, const std::string& interval_id) {
+  return rows_as<ScreenshotRow>(conn.query(cached(kIntervalScreenshots), interval_id), screenshot_from);
 }
 
 StoreResult<int> drop_screenshot(Connection& conn, const std::string& screenshot_id) {

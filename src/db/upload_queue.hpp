@@ -11,6 +11,7 @@
 
 #include "db/connection.hpp"
 #include "db/interval_rows.hpp"
+#include "db/screenshot_rows.hpp"
 
 namespace quorvel::db {
 
@@ -24,24 +25,8 @@ StoreResult<std::vector<IntervalRow>> pending_intervals(Connection& conn, const 
                                                             std::int64_t now_s, std::int64_t settle_s,
                                                             std::int64_t limit);
 
-struct QueuedScreenshot {
-  std::string screenshot_id;
-  std::string interval_id;
-  std::int64_t captured_at = 0;  // ms
-  std::int64_t monitor_index = 0;
-  std::string file_path;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  std::int64_t file_size_bytes = 0;
-  std::optional<std::string> active_window_title;
-  std::optional<std::string> active_app_name;
-  std::optional<std::string> s3_object_key;
-  bool uploaded = false;
-  bool blurred = false;
-};
-
 // In capture order, then by monitor.
-StoreResult<std::vector<QueuedScreenshot>> interval_screenshots(Connection& conn, const std::string& interval_id);
+StoreResult<std::vector<ScreenshotRow>> interval_screenshots(Connection& conn, const std::string& interval_id);
 // For a screenshot whose file has gone.
 StoreResult<int> drop_screenshot(Connection& conn, const std::string& screenshot_id);
 StoreResult<int> mark_screenshot_uploaded(Connection& conn, const std::string& screenshot_id,

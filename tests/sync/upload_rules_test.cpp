@@ -70,8 +70,8 @@ db::IntervalRow row() {
   return r;
 }
 
-db::QueuedScreenshot shot(std::string id, bool uploaded, std::optional<std::string> key) {
-  db::QueuedScreenshot s;
+db::ScreenshotRow shot(std::string id, bool uploaded, std::optional<std::string> key) {
+  db::ScreenshotRow s;
   s.screenshot_id = std::move(id);
   s.interval_id = "iv-1";
   s.uploaded = uploaded;
