@@ -2,6 +2,7 @@
 
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,11 +27,17 @@ struct Window {
   std::uint64_t activated_at = 0;
   // An XWayland window's application as the X11 path names it, once read.
   std::optional<std::string> x11_app;
-  int x11_tries = 0;
+  std::chrono::steady_clock::time_point activated_when, x11_tried;
 };
 
-// XWayland's active window may follow KWin's event a moment later.
-constexpr int kX11Tries = 20;
+// XWayland's active window may follow KWin's event a moment later; asked
+// again at most this often, for this long after the activation.
+constexpr auto kX11Interval = std::chrono::milliseconds(100);
+constexpr auto kX11Patience = std::chrono::seconds(3);
+
+bool may_ask_x11(const Window& w, std::chrono::steady_clock::time_point now) {
+  return w.resource_name && !w.x11_app && now - w.activated_when < kX11Patience;
+}
 
 std::optional<std::string> text(const char* s) {
   return s != nullptr && *s != '\0' ? std::optional<std::string>(s) : std::nullopt;
@@ -64,8 +71,9 @@ class PlasmaWindows final : public ToplevelTracker {
     const std::optional<std::string>& app = best->app_id ? best->app_id : best->resource_name;
     const bool own = (best->pid != 0 && best->pid == own_pid_) || app == kOwnAppId;
     engine::ForegroundWindow front = toplevel_names(app, best->title, own);
-    if (!own && best->resource_name && !best->x11_app && best->x11_tries < kX11Tries) {
-      ++best->x11_tries;
+    const auto now = std::chrono::steady_clock::now();
+    if (!own && !x_display_.empty() && may_ask_x11(*best, now) && now - best->x11_tried >= kX11Interval) {
+      best->x11_tried = now;
       if (auto x = xwayland_window(x_display_, own_pid_, front.app, front.title)) best->x11_app = x->app;
     }
     if (!own && best->x11_app) front.app = best->x11_app;
@@ -77,7 +85,7 @@ class PlasmaWindows final : public ToplevelTracker {
 
   bool wants_retry() const override {
     const Window* w = active();
-    return w != nullptr && w->resource_name && !w->x11_app && w->x11_tries < kX11Tries && !x_display_.empty();
+    return w != nullptr && !x_display_.empty() && may_ask_x11(*w, std::chrono::steady_clock::now());
   }
 
  private:
@@ -119,7 +127,10 @@ class PlasmaWindows final : public ToplevelTracker {
   static void on_state(void* data, org_kde_plasma_window*, uint32_t flags) {
     Window* w = of(data);
     const bool active = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0;
-    if (active && !w->active) w->activated_at = ++w->owner->activations_;
+    if (active && !w->active) {
+      w->activated_at = ++w->owner->activations_;
+      w->activated_when = std::chrono::steady_clock::now();
+    }
     w->active = active;
   }
   static void on_desktop(void*, org_kde_plasma_window*, int32_t) {}
