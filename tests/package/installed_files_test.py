@@ -99,7 +99,7 @@ def check_names(root: Path, version: str) -> list[str]:
         ("newest release", releases[:1], [version]),
         ("metainfo binary", binaries, ["quorvel"]),
         ("desktop Name", entry.get("Name"), PRODUCT_NAME),
-        ("desktop Exec", entry.get("Exec", "").split(" ")[0], "quorvel"),
+        ("desktop Exec", entry.get("Exec", "").split(" ")[0], "/usr/bin/quorvel"),
         ("desktop Icon", entry.get("Icon"), APP_ID),
         ("desktop StartupWMClass", entry.get("StartupWMClass"), "quorvel"),
         ("icon size", png_size(root / ICON_PNG) if (root / ICON_PNG).exists() else None, (128, 128)),
