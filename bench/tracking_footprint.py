@@ -17,15 +17,15 @@ import os
 import re
 import shutil
 import signal
-import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import urllib.error
-import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import window_driver as wd  # noqa: E402
 
 HANG_GUARD_S = 60
 SETTLE_S = 15  # as footprint.sh: start-up work is over before measuring
@@ -34,58 +34,16 @@ PROJECT = "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11"
 HZ = os.sysconf("SC_CLK_TCK")
 
 
-class Failure(Exception):
-    pass
-
-
 def stop(proc):
-    """Ends a process started in its own session, with its whole group."""
-    if proc is None:
-        return
-    if proc.poll() is not None:
-        # The leader is gone; whatever it left in its group goes too.
+    """Ends a process started in its own session, with its whole group: also
+    when the leader is gone, whatever it left in its group goes too."""
+    if proc is not None and proc.poll() is not None:
         try:
             os.killpg(proc.pid, signal.SIGKILL)
         except (ProcessLookupError, PermissionError):
             pass
         return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-        proc.wait(timeout=10)
-    except (ProcessLookupError, subprocess.TimeoutExpired):
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class WebDriver:
-    def __init__(self, port):
-        self.base = f"http://127.0.0.1:{port}"
-        self.session = None
-
-    def call(self, method, path, body=None, timeout=HANG_GUARD_S + 10):
-        data = None if body is None else json.dumps(body).encode()
-        req = urllib.request.Request(self.base + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(req, timeout=timeout) as resp:
-                return json.loads(resp.read() or b"null")["value"]
-        except urllib.error.HTTPError as e:
-            raise Failure(f"{method} {path}: HTTP {e.code} {e.read()[:300]!r}")
-
-    def s(self, path):
-        return f"/session/{self.session}{path}"
-
-    def run_async(self, script, *args):
-        return self.call("POST", self.s("/execute/async"), {"script": script, "args": list(args)})
+    wd.stop(proc)
 
 
 # Each bridge command resolves to {"ok": snapshot} or {"error": ...}; a
@@ -114,7 +72,7 @@ def start_xvfb(env, log):
         number = r.readline().strip()
     if not number:
         stop(proc)
-        raise Failure("Xvfb did not report a display number")
+        raise wd.Failure("Xvfb did not report a display number")
     return proc, ":" + number
 
 
@@ -124,28 +82,10 @@ def start_devserver(devserver, tmp, log):
     line = proc.stdout.readline().strip()
     if not line.startswith("listening on "):
         stop(proc)
-        raise Failure(f"the development server did not start: {line!r}")
+        raise wd.Failure(f"the development server did not start: {line!r}")
     # Drained so a chatty server never blocks on a full pipe.
     threading.Thread(target=proc.stdout.read, daemon=True).start()
     return proc, line[len("listening on "):]
-
-
-def start_webdriver(env, log, tries=5):
-    # A port free when picked can be taken before the driver binds it: try another.
-    for _ in range(tries):
-        port = free_port()
-        proc = subprocess.Popen(["dbus-run-session", "--", "WebKitWebDriver", f"--port={port}"],
-                                env=env, stdout=log, stderr=log, start_new_session=True)
-        driver = WebDriver(port)
-        deadline = time.monotonic() + HANG_GUARD_S
-        while proc.poll() is None and time.monotonic() < deadline:
-            try:
-                driver.call("GET", "/status", timeout=2)
-                return proc, driver
-            except OSError:
-                time.sleep(0.1)
-        stop(proc)
-    raise Failure("WebKitWebDriver did not answer")
 
 
 def processes():
@@ -197,7 +137,7 @@ def find_app(driver_root, name):
         ppid, comm, _ = procs[pid]
         if comm == name and procs.get(ppid, (0, ""))[1] == "WebKitWebDriver":
             return pid
-    raise Failure(f"no {name} process under WebKitWebDriver")
+    raise wd.Failure(f"no {name} process under WebKitWebDriver")
 
 
 def xdotool(env, *args):
@@ -235,15 +175,13 @@ def measure_agent(args, app, devserver, tmp):
         env["DISPLAY"] = display
         # A painted desktop: the start's capture check refuses an all-black screen.
         subprocess.run(["xsetroot", "-solid", "#336699"], env=env, check=True)
-        driver_proc, driver = start_webdriver(env, log)
+        driver_proc, driver = wd.start_webdriver(env, log, hang_guard_s=HANG_GUARD_S)
         started.append(driver_proc)
-        created = driver.call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation", "--autostart"]}}}})
-        driver.session = created["sessionId"]
-        driver.call("POST", driver.s("/timeouts"), {"script": HANG_GUARD_S * 1000})
+        # No implicit wait (the default, 0): nothing here looks elements up.
+        driver.open_app(app, implicit_ms=0, app_args=["--autostart"])
         reply = driver.run_async(TRACK_SCRIPT, url, PROJECT)
         if not (isinstance(reply, dict) and isinstance(reply.get("ok"), dict) and reply["ok"].get("tracking") is True):
-            raise Failure(f"the timer did not start: {json.dumps(reply)[:300]}")
+            raise wd.Failure(f"the timer did not start: {json.dumps(reply)[:300]}")
         tracked_from = time.time()
         print(f"signed in and tracking; display {display}", flush=True)
 
@@ -251,7 +189,7 @@ def measure_agent(args, app, devserver, tmp):
         # Started as the desktop session starts it: the app hides its own window.
         windows = xdotool(env, "search", "--pid", str(app_pid))
         if not windows or xdotool(env, "search", "--onlyvisible", "--pid", str(app_pid)):
-            raise Failure(f"the window is not hidden (windows of pid {app_pid}: {windows})")
+            raise wd.Failure(f"the window is not hidden (windows of pid {app_pid}: {windows})")
 
         time.sleep(max(0.0, tracked_from + SETTLE_S - time.time()))
         ticks0 = tree_ticks(app_pid)
@@ -284,8 +222,8 @@ def measure_agent(args, app, devserver, tmp):
     finally:
         if started and len(started) == 3 and driver.session:
             try:
-                driver.call("DELETE", driver.s(""), timeout=15)
-            except (Failure, OSError):
+                driver.close()
+            except (wd.Failure, OSError):
                 pass
         for proc in reversed(started):
             stop(proc)
@@ -312,7 +250,7 @@ def measure_bare(args, tools, tmp):
     cpu = re.search(r"cpu main ([\d.]+)%\s+all ([\d.]+)%", out)
     memory = re.findall(r"^(.+): pss (\d+) kB, private dirty (\d+) kB$", out, re.M)
     if not cpu or not memory:
-        raise Failure(f"footprint.sh gave no figures: {out[-500:]!r}")
+        raise wd.Failure(f"footprint.sh gave no figures: {out[-500:]!r}")
     return {"cpu_main": float(cpu.group(1)), "cpu_all": float(cpu.group(2)),
             "memory": [(n, int(p), int(d), None) for n, p, d in memory]}
 
@@ -340,14 +278,14 @@ def main():
     try:
         try:
             agent = measure_agent(args, app, devserver, tmp)
-        except (Failure, OSError, subprocess.SubprocessError) as e:
+        except (wd.Failure, OSError, subprocess.SubprocessError) as e:
             failed = True
             print(f"agent measurement failed: {e}", flush=True)
             with open(os.path.join(tmp, "agent.log"), errors="replace") as f:
                 print("--- agent run output ---\n" + f.read()[-4000:], flush=True)
         try:
             bare = measure_bare(args, tools, tmp)
-        except (Failure, OSError, subprocess.SubprocessError) as e:
+        except (wd.Failure, OSError, subprocess.SubprocessError) as e:
             failed = True
             print(f"bare window measurement failed: {e}", flush=True)
     finally:

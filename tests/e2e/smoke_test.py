@@ -15,103 +15,16 @@ Everything it starts is stopped again, also when a check fails. Prints
 "N passed, N failed" last.
 """
 import argparse
-import json
 import os
 import shutil
 import signal
-import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.error
-import urllib.request
 
-HANG_GUARD_S = 30
-ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
-
-
-class Failure(Exception):
-    pass
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def stop(proc):
-    """Ends a process started in its own session, with all it spawned."""
-    if proc is None or proc.poll() is not None:
-        return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-        proc.wait(timeout=10)
-    except (ProcessLookupError, subprocess.TimeoutExpired):
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-
-
-def start_xvfb(log):
-    # -displayfd lets the server take a free display number itself and tell
-    # us which, so parallel runs never race for one.
-    read_fd, write_fd = os.pipe()
-    proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_fd,), stdout=log, stderr=log, start_new_session=True)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as r:
-        number = r.readline().strip()
-    if not number:
-        stop(proc)
-        raise Failure("Xvfb did not report a display number")
-    return proc, ":" + number
-
-
-class WebDriver:
-    def __init__(self, port):
-        self.base = f"http://127.0.0.1:{port}"
-        self.session = None
-
-    def call(self, method, path, body=None, timeout=HANG_GUARD_S + 10):
-        data = None if body is None else json.dumps(body).encode()
-        req = urllib.request.Request(self.base + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(req, timeout=timeout) as resp:
-                return json.loads(resp.read() or b"null")["value"]
-        except urllib.error.HTTPError as e:
-            raise Failure(f"{method} {path}: HTTP {e.code} {e.read()[:500]!r}")
-
-    def wait_ready(self, driver_proc):
-        deadline = time.monotonic() + HANG_GUARD_S
-        while time.monotonic() < deadline:
-            if driver_proc.poll() is not None:
-                raise Failure("WebKitWebDriver exited early")
-            try:
-                self.call("GET", "/status", timeout=2)
-                return
-            except (urllib.error.URLError, ConnectionError, OSError):
-                time.sleep(0.1)
-        raise Failure("WebKitWebDriver did not answer")
-
-    def s(self, path):
-        return f"/session/{self.session}{path}"
-
-    def find(self, css):
-        found = self.call("POST", self.s("/element"), {"using": "css selector", "value": css})
-        return found[ELEMENT_KEY]
-
-    def text(self, css):
-        return self.call("GET", self.s(f"/element/{self.find(css)}/text"))
-
-    def run_async(self, script, *args):
-        return self.call("POST", self.s("/execute/async"), {"script": script, "args": list(args)})
+import window_driver as wd
 
 
 # Posts each message to the bridge and hands back what the promise resolved with.
@@ -178,7 +91,7 @@ Promise.all([load('/quorvel.svg'), load('./assets/missing.svg'), violation]).the
 def run_checks(driver, data_home, check):
     try:
         loaded = driver.find('[data-state-loaded="true"]')  # waits up to the implicit timeout
-    except Failure as e:
+    except wd.Failure as e:
         loaded = e
     check("page shows a snapshot", isinstance(loaded, str) and loaded != "", repr(loaded)[:300])
 
@@ -226,7 +139,7 @@ def run_checks(driver, data_home, check):
           f"{data_dir}: {os.listdir(data_dir) if os.path.isdir(data_dir) else 'missing'}")
 
 
-def wait_for_line(path, text, proc, limit_s=HANG_GUARD_S):
+def wait_for_line(path, text, proc, limit_s=wd.HANG_GUARD_S):
     deadline = time.monotonic() + limit_s
     while time.monotonic() < deadline:
         with open(path, errors="replace") as f:
@@ -244,38 +157,11 @@ def xdotool_windows(env, *flags):
     return found.stdout.split()
 
 
-def app_env(base_env, home):
-    return dict(base_env, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-                XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
-
-
-def start_webdriver(env, log, tries=5):
-    """WebKitWebDriver on a free port. The port is free when picked but another
-    process may take it before the driver binds it; then the driver exits and
-    another port is tried."""
-    for attempt in range(tries):
-        port = free_port()
-        proc = subprocess.Popen(["dbus-run-session", "--", "WebKitWebDriver", f"--port={port}"],
-                                env=env, stdout=log, stderr=log, start_new_session=True)
-        driver = WebDriver(port)
-        try:
-            driver.wait_ready(proc)
-            return proc, driver
-        except Failure as e:
-            stop(proc)
-            if attempt + 1 == tries:
-                raise
-            print(f"note: {e} on port {port}; trying another", flush=True)
-
-
 def check_webdriver_session(app, base_env, tmp, log, check, server_url):
-    env = app_env(base_env, os.path.join(tmp, "driven"))
-    driver_proc, driver = start_webdriver(env, log)
+    env = wd.app_env(base_env, os.path.join(tmp, "driven"))
+    driver_proc, driver = wd.start_webdriver(env, log)
     try:
-        created = driver.call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}})
-        driver.session = created["sessionId"]
-        driver.call("POST", driver.s("/timeouts"), {"implicit": HANG_GUARD_S * 1000, "script": HANG_GUARD_S * 1000})
+        driver.open_app(app)
         run_checks(driver, env["XDG_DATA_HOME"], check)
         if server_url:
             started = driver.run_async(TRACK_SCRIPT, server_url)
@@ -283,12 +169,11 @@ def check_webdriver_session(app, base_env, tmp, log, check, server_url):
             check("signed in to the development server, the timer runs", tracking, repr(started)[:300])
             time.sleep(2)  # so the segment has seconds to keep
     finally:
-        if driver.session is not None:
-            try:
-                driver.call("DELETE", driver.s(""), timeout=15)
-            except (Failure, OSError) as e:
-                print(f"note: deleting the session failed: {e}", flush=True)
-        stop(driver_proc)
+        try:
+            driver.close()
+        except (wd.Failure, OSError) as e:
+            print(f"note: deleting the session failed: {e}", flush=True)
+        wd.stop(driver_proc)
     if server_url:
         check_quit_closed_the_interval(env["XDG_DATA_HOME"], check)
 
@@ -300,17 +185,6 @@ def check_quit_closed_the_interval(data_home, check):
         rows = db.execute("SELECT is_open, total_seconds FROM local_intervals").fetchall()
     check("quitting while tracking leaves one closed interval", len(rows) == 1 and rows[0][0] == 0
           and rows[0][1] >= 1, repr(rows))
-
-
-def start_devserver(devserver, tmp, log):
-    proc = subprocess.Popen([devserver, "--port", "0", "--data-dir", os.path.join(tmp, "devserver"),
-                             "--seed", "demo"], stdout=subprocess.PIPE, stderr=log, text=True,
-                            start_new_session=True)
-    line = proc.stdout.readline().strip()
-    if not line.startswith("listening on "):
-        stop(proc)
-        raise Failure(f"the development server did not start: {line!r}")
-    return proc, line[len("listening on "):]
 
 
 def web_process_environments(app_pid):
@@ -342,7 +216,7 @@ def web_process_environments(app_pid):
 
 def check_autostart_and_sigterm(app, base_env, tmp, log_path, check):
     """Started by the session: the window stays hidden; SIGTERM ends the app cleanly."""
-    env = app_env(base_env, os.path.join(tmp, "autostart"))
+    env = wd.app_env(base_env, os.path.join(tmp, "autostart"))
     pid_file = os.path.join(tmp, "autostart.pid")
     with open(log_path, "w") as log:
         # The shell's pid becomes the app's with exec, so the signal reaches the app itself.
@@ -363,7 +237,7 @@ def check_autostart_and_sigterm(app, base_env, tmp, log_path, check):
               f"{len(web)} web processes")
         os.kill(app_pid, signal.SIGTERM)
         try:
-            status = proc.wait(timeout=HANG_GUARD_S)
+            status = proc.wait(timeout=wd.HANG_GUARD_S)
         except subprocess.TimeoutExpired:
             status = "still running"
         with open(log_path, errors="replace") as f:
@@ -371,7 +245,7 @@ def check_autostart_and_sigterm(app, base_env, tmp, log_path, check):
         check("SIGTERM ends the app through its exit path with status 0", status == 0 and said_quit,
               f"status {status}, quit logged {said_quit}")
     finally:
-        stop(proc)
+        wd.stop(proc)
 
 
 def check_setup_failure(app, base_env, tmp, log_path, check):
@@ -380,16 +254,16 @@ def check_setup_failure(app, base_env, tmp, log_path, check):
     os.makedirs(home)
     blocker = os.path.join(home, "not-a-directory")
     open(blocker, "w").close()
-    env = dict(app_env(base_env, home), XDG_DATA_HOME=os.path.join(blocker, "data"))
+    env = dict(wd.app_env(base_env, home), XDG_DATA_HOME=os.path.join(blocker, "data"))
     with open(log_path, "w") as log:
         proc = subprocess.Popen(["dbus-run-session", "--", app], env=env, stdout=log, stderr=log,
                                 start_new_session=True)
     try:
-        status = proc.wait(timeout=HANG_GUARD_S)
+        status = proc.wait(timeout=wd.HANG_GUARD_S)
     except subprocess.TimeoutExpired:
         status = "still running"
     finally:
-        stop(proc)
+        wd.stop(proc)
     with open(log_path, errors="replace") as f:
         reported = "error while running Quorvel Desktop Tracker" in f.read()
     check("setup failure ends the process with a non-zero status and the reason",
@@ -415,21 +289,22 @@ def main():
     server = None
     try:
         with open(os.path.join(tmp, "xvfb.log"), "w") as xlog:
-            xvfb, display = start_xvfb(xlog)
+            xvfb, display = wd.start_xvfb(xlog)
         base_env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
         server_url = None
         if args.devserver:
             server_log = open(logs["devserver"], "w")
-            server, server_url = start_devserver(os.path.abspath(args.devserver), tmp, server_log)
+            server, server_url = wd.start_devserver(os.path.abspath(args.devserver),
+                                                    os.path.join(tmp, "devserver"), server_log)
         with open(logs["driven"], "w") as log:
             check_webdriver_session(app, base_env, tmp, log, check, server_url)
         check_autostart_and_sigterm(app, base_env, tmp, logs["autostart"], check)
         check_setup_failure(app, base_env, tmp, logs["broken"], check)
-    except Failure as e:
+    except wd.Failure as e:
         check("run", False, str(e))
     finally:
-        stop(server)
-        stop(xvfb)
+        wd.stop(server)
+        wd.stop(xvfb)
         failed = sum(1 for _, ok in results if not ok)
         if failed:
             for name, path in logs.items():

@@ -1,6 +1,6 @@
 """Driving the real quorvel window: a private Xvfb, the development server,
 WebKitWebDriver and a small W3C WebDriver client. Shared by the end-to-end
-tests and `make demo`."""
+tests, the benchmarks that drive the window and `make demo`."""
 import json
 import os
 import signal
@@ -102,11 +102,17 @@ def queue_path(env):
 
 
 class WebDriver:
-    def __init__(self, port):
+    def __init__(self, port, hang_guard_s=HANG_GUARD_S):
         self.base = f"http://127.0.0.1:{port}"
         self.session = None
+        # How long the driver may take to answer, a script to run or a look-up
+        # to wait; a request waits 10 s more, so the driver's own timeout is
+        # the one reported.
+        self.hang_guard_s = hang_guard_s
 
-    def call(self, method, path, body=None, timeout=HANG_GUARD_S + 10):
+    def call(self, method, path, body=None, timeout=None):
+        if timeout is None:
+            timeout = self.hang_guard_s + 10
         data = None if body is None else json.dumps(body).encode()
         req = urllib.request.Request(self.base + path, data=data, method=method,
                                      headers={"Content-Type": "application/json"})
@@ -117,7 +123,7 @@ class WebDriver:
             raise Failure(f"{method} {path}: HTTP {e.code} {e.read()[:500]!r}")
 
     def wait_ready(self, driver_proc):
-        deadline = time.monotonic() + HANG_GUARD_S
+        deadline = time.monotonic() + self.hang_guard_s
         while time.monotonic() < deadline:
             if driver_proc.poll() is not None:
                 raise Failure("WebKitWebDriver exited early")
@@ -128,11 +134,15 @@ class WebDriver:
                 time.sleep(0.1)
         raise Failure("WebKitWebDriver did not answer")
 
-    def open_app(self, app, implicit_ms=HANG_GUARD_S * 1000):
+    def open_app(self, app, implicit_ms=None, app_args=()):
+        """Starts the app in a new session, with `app_args` after --automation.
+        Element look-ups wait up to `implicit_ms` (the hang guard unless given)."""
         created = self.call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}})
+            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation", *app_args]}}}})
         self.session = created["sessionId"]
-        self.call("POST", self.s("/timeouts"), {"implicit": implicit_ms, "script": HANG_GUARD_S * 1000})
+        if implicit_ms is None:
+            implicit_ms = self.hang_guard_s * 1000
+        self.call("POST", self.s("/timeouts"), {"implicit": implicit_ms, "script": self.hang_guard_s * 1000})
 
     def close(self):
         if self.session is None:
@@ -217,7 +227,7 @@ return e && e.textContent.includes(expected) ? e.textContent : null;
 """
 
 
-def start_webdriver(env, log, tries=5):
+def start_webdriver(env, log, tries=5, hang_guard_s=HANG_GUARD_S):
     """WebKitWebDriver on a free port. The port is free when picked but another
     process may take it before the driver binds it; then the driver exits and
     another port is tried."""
@@ -225,7 +235,7 @@ def start_webdriver(env, log, tries=5):
         port = free_port()
         proc = subprocess.Popen(["dbus-run-session", "--", "WebKitWebDriver", f"--port={port}"],
                                 env=env, stdout=log, stderr=log, start_new_session=True)
-        driver = WebDriver(port)
+        driver = WebDriver(port, hang_guard_s)
         try:
             driver.wait_ready(proc)
             return proc, driver
