@@ -42,6 +42,27 @@ else()
   message(WARNING "rsvg-convert not found (Debian: librsvg2-bin): the package will have no 128x128 icon")
 endif()
 
+# Our GNOME Shell extension, which tells the agent the window in front on a
+# GNOME Wayland session. GNOME 45 changed the extension format, and both
+# shells read only extension.js, so one folder cannot serve both: the 45+
+# folder gets the shared service.js with an export line added.
+set(QUORVEL_GNOME_SHELL_FORMAT 43 CACHE STRING
+    "GNOME Shell extension format to install: 43 (GNOME 43 and 44, Debian 12) or 45 (GNOME 45 and later)")
+set(gnome_ext_src ${QUORVEL_PACKAGING_DIR}/gnome-shell-extension)
+set(gnome_ext_dest ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/quorvel@pembra.com)
+if(QUORVEL_GNOME_SHELL_FORMAT STREQUAL "45")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${gnome_ext_src}/quorvel@pembra.com/service.js)
+  file(READ ${gnome_ext_src}/quorvel@pembra.com/service.js gnome_ext_service)
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/gnome45/service.js "${gnome_ext_service}\nexport {QuorvelService};\n")
+  install(FILES ${gnome_ext_src}/gnome45/extension.js ${gnome_ext_src}/gnome45/metadata.json
+                ${CMAKE_BINARY_DIR}/packaging/gnome45/service.js
+          DESTINATION ${gnome_ext_dest})
+else()
+  install(FILES ${gnome_ext_src}/quorvel@pembra.com/extension.js ${gnome_ext_src}/quorvel@pembra.com/metadata.json
+                ${gnome_ext_src}/quorvel@pembra.com/service.js
+          DESTINATION ${gnome_ext_dest})
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -63,6 +63,9 @@ expected=(
   /usr/share/metainfo/com.pembra.quorvel.metainfo.xml
   /usr/share/icons/hicolor/scalable/apps/com.pembra.quorvel.svg
   /usr/share/icons/hicolor/128x128/apps/com.pembra.quorvel.png
+  /usr/share/gnome-shell/extensions/quorvel@pembra.com/extension.js
+  /usr/share/gnome-shell/extensions/quorvel@pembra.com/metadata.json
+  /usr/share/gnome-shell/extensions/quorvel@pembra.com/service.js
 )
 dpkg -L quorvel >"$work/files"
 for f in "${expected[@]}"; do
