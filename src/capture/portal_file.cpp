@@ -82,14 +82,15 @@ Result<RgbaImage, std::string> take_portal_image(const std::string& uri) {
     return Err{refusal("something that is not a regular file", path->string())};
   }
   auto image = load_image_file("/proc/self/fd/" + std::to_string(file.get()));
+  if (!image) return Err{unreadable(*path, image.error())};
   // A full-resolution copy of the screen that we asked for: once read it
-  // must not linger on disk. Only the very file that was read goes.
+  // must not linger on disk. Only the very file that was read goes, and only
+  // when it was an image: anything else is not the screenshot we asked for.
   struct stat named {};
   if (::fstatat(dir.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
       named.st_ino == opened.st_ino) {
     ::unlinkat(dir.get(), name.c_str(), 0);
   }
-  if (!image) return Err{unreadable(*path, image.error())};
   return image;
 }
 

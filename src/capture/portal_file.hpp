@@ -9,7 +9,8 @@
 
 namespace quorvel::capture {
 
-// Reads the image `uri` names and deletes the file. A URI that is not
+// Reads the image `uri` names and, once it decoded, deletes the file. A file
+// that is no image is left where it is. A URI that is not
 // file://, or names a symbolic link, a folder or anything but a regular
 // file, is refused with a text for the user's failure message and nothing
 // is touched.
