@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "capture/capture_pipeline.hpp"
 #include "capture/desktop_capture.hpp"
@@ -147,6 +148,18 @@ TEST_F(PortalSession, OnlyARegularLocalFileIsReadAndDeleted) {
     }
     EXPECT_TRUE(fs::exists(kept));
   }
+}
+
+TEST_F(PortalSession, AFileThatIsNoImageIsLeftWhereItIs) {
+  TempDir elsewhere;
+  const std::filesystem::path notes = elsewhere / "notes.png";
+  { std::ofstream(notes) << "not a picture"; }
+  start_portal("uri", "file://" + notes.string());
+  auto outcome = capture::capture_desktop(false);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().text.rfind("capture failed: cannot read " + notes.string() + ": ", 0), 0u)
+      << outcome.error().text;
+  EXPECT_TRUE(std::filesystem::exists(notes)) << "only a decoded screenshot is removed";
 }
 
 TEST_F(PortalSession, SilentPortalIsGivenUpAfterTheTimeout) {
