@@ -21,7 +21,9 @@ ICON_SVG = f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg"
 ICON_PNG = f"usr/share/icons/hicolor/128x128/apps/{APP_ID}.png"
 APP = "usr/bin/quorvel"
 SWITCH_LIBRARY = "libquorvel-allocator-switch.so"
-EXPECTED_FILES = {APP, DESKTOP, METAINFO, ICON_SVG, ICON_PNG}
+GNOME_EXTENSION = "usr/share/gnome-shell/extensions/quorvel@pembra.com"
+EXTENSION_FILES = {f"{GNOME_EXTENSION}/{name}" for name in ("extension.js", "metadata.json", "service.js")}
+EXPECTED_FILES = {APP, DESKTOP, METAINFO, ICON_SVG, ICON_PNG} | EXTENSION_FILES
 
 
 def install(cmake: str, build_dir: str, root: Path) -> None:
