@@ -266,6 +266,7 @@ void run_input_hook(ActivityMonitor& monitor) {
 
 Result<Unit, std::string> start_input_hook(std::shared_ptr<ActivityMonitor> monitor) {
   if (!monitor->mark_started()) return ok_unit;
+  monitor->describe_source("X RECORD", true);
   install_error_handlers();
   try {
     std::thread thread([monitor] { run_input_hook(*monitor); });

@@ -8,6 +8,8 @@
 
 #include "capture/desktop_capture.hpp"
 #include "host/device_name.hpp"
+#include "host/gnome_foreground.hpp"
+#include "host/wayland_foreground.hpp"
 #include "host/x11_foreground.hpp"
 #include "apps/private_apps.hpp"
 #include "sites/site_sample.hpp"
@@ -37,7 +39,29 @@ std::optional<AutostartEntry> autostart_entry() {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-DesktopHost::DesktopHost(EventSink sink) : sink_(std::move(sink)), autostart_(autostart_entry()) {}
+DesktopHost::DesktopHost(EventSink sink, wayland::DesktopSession session)
+    : sink_(std::move(sink)), session_(std::move(session)), autostart_(autostart_entry()) {
+  if (!session_.is_wayland()) return;
+  if (session_.desktop_is("GNOME")) {
+    auto front = GnomeForeground::connect();
+    if (front) {
+      gnome_front_ = std::move(front).value();
+      log::info(log::host(), "the window in front comes from the Quorvel shell extension");
+    } else {
+      log::warn(log::host(), "the window in front is not known on this desktop: {}", front.error());
+    }
+    return;
+  }
+  auto front = WaylandForeground::connect(session_);
+  if (front) {
+    wayland_front_ = std::move(front).value();
+    log::info(log::host(), "the window in front comes from {}", wayland_front_->interface_name());
+  } else {
+    log::warn(log::host(), "the window in front is not known on this desktop: {}", front.error());
+  }
+}
+
+DesktopHost::~DesktopHost() = default;
 
 void DesktopHost::emit(const std::string& event, const std::string& payload_json) {
   // The sink only queues work for the main thread; still, nothing the window
@@ -57,14 +81,20 @@ std::int64_t DesktopHost::monotonic_ms() const {
   return duration_cast<milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
-Status<engine::CaptureError> DesktopHost::probe_screen_capture() { return capture::probe_desktop_capture(); }
+Status<engine::CaptureError> DesktopHost::probe_screen_capture() { return capture::probe_desktop_capture(session_); }
 
 Result<engine::CaptureOutcome, engine::CaptureFailure> DesktopHost::capture_screens(bool blur) {
-  return capture::capture_desktop(blur);
+  return capture::capture_desktop(blur, session_);
 }
 
-// Wayland without an X display answers as a desktop that cannot tell.
+// A Wayland desktop that does not tell answers as a desktop with nothing in
+// front; XWayland's active window is never asked (it knows X11 programs only).
 engine::ForegroundWindow DesktopHost::foreground_window() {
+  if (session_.is_wayland()) {
+    if (wayland_front_) return wayland_front_->current();
+    if (gnome_front_) return gnome_front_->current();
+    return {};
+  }
   const X11Foreground front = read_x11_foreground(nullptr, static_cast<std::uint32_t>(::getpid()));
   return {front.title, front.app};
 }

@@ -113,7 +113,7 @@ def run_checks(driver, data_home, check):
     check("snapshot reads autostart from the desktop", autostart is False, repr(autostart))
     # The app's own X RECORD hook and screen grab on the test's X server.
     monitoring = get_state.get("ok", {}).get("inputMonitoring") if isinstance(get_state, dict) else None
-    check("input hook runs on the desktop", monitoring == {"available": True, "error": None}, repr(monitoring))
+    check("input hook runs on the desktop", monitoring == {"available": True, "error": None, "countsMeasured": True, "source": "X RECORD"}, repr(monitoring))
     probe = driver.run_async(PROBE_SCRIPT)
     check("screen capture probe passes on a painted desktop", probe == {"ok": None}, repr(probe))
     for name, reply in [("mistyped argument", bad_type), ("non-string cmd", bad_cmd),
