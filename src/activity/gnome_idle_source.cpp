@@ -11,6 +11,7 @@
 
 #include "activity/x11_input_hook.hpp"
 #include "util/log.hpp"
+#include "wayland/session_bus.hpp"
 
 namespace quorvel::activity {
 namespace {
@@ -24,11 +25,7 @@ struct GErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
-std::string message_of(GError* error) {
-  if (error == nullptr) return "unknown error";
-  g_dbus_error_strip_remote_error(error);
-  return error->message;
-}
+std::string message_of(GError* error) { return wayland::dbus_error_text(error); }
 
 std::string unavailable(std::string_view why) { return std::string(kInputUnavailablePrefix).append(why); }
 
@@ -39,28 +36,9 @@ std::string monitor_missing(GError* error) {
   return unavailable(why);
 }
 
-// A private connection, so its signals and its closing belong to this
-// thread's context and to nobody else's.
 GDBusConnection* connect_bus(const std::string& address, std::string& failure) {
-  GError* raw = nullptr;
-  std::string where = address;
-  if (where.empty()) {
-    gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
-    if (found == nullptr) {
-      failure = unavailable("no session bus: " + message_of(raw));
-      g_clear_error(&raw);
-      return nullptr;
-    }
-    where = found;
-    g_free(found);
-  }
-  const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(where.c_str(), flags, nullptr, nullptr, &raw);
-  if (bus == nullptr) {
-    failure = unavailable("cannot connect to the session bus: " + message_of(raw));
-    g_clear_error(&raw);
-  }
+  GDBusConnection* bus = wayland::connect_private_session_bus(address, failure);
+  if (bus == nullptr) failure = unavailable(failure);
   return bus;
 }
 

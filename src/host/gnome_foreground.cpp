@@ -10,6 +10,7 @@
 #include "db/data_dir.hpp"
 #include "host/window_names.hpp"
 #include "util/log.hpp"
+#include "wayland/session_bus.hpp"
 
 namespace quorvel::host {
 namespace {
@@ -23,32 +24,7 @@ constexpr const char* kExtensionOff =
     "The Quorvel GNOME Shell extension is missing or disabled, so the window in front is not known. "
     "Open \"Extensions\", turn on Quorvel, then log out and log in again.";
 
-std::string message_of(GError* error) {
-  if (error == nullptr) return "unknown error";
-  g_dbus_error_strip_remote_error(error);
-  return error->message;
-}
-
-GDBusConnection* connect_bus(const std::string& address, std::string& failure) {
-  GError* error = nullptr;
-  std::string where = address;
-  if (where.empty()) {
-    gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (found == nullptr) {
-      failure = "no session bus: " + message_of(error);
-      g_clear_error(&error);
-      return nullptr;
-    }
-    where = found;
-    g_free(found);
-  }
-  const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(where.c_str(), flags, nullptr, nullptr, &error);
-  if (bus == nullptr) failure = "cannot connect to the session bus: " + message_of(error);
-  g_clear_error(&error);
-  return bus;
-}
+std::string message_of(GError* error) { return wayland::dbus_error_text(error); }
 
 ShellFocus focus_of(GVariant* args) {
   const gchar* app_id = nullptr;
@@ -152,7 +128,7 @@ struct GnomeForeground::Listener {
   void run(std::promise<std::string>& connected) {
     g_main_context_push_thread_default(context);
     std::string failure;
-    if (GDBusConnection* bus = connect_bus(address, failure)) {
+    if (GDBusConnection* bus = wayland::connect_private_session_bus(address, failure)) {
       // Subscribed before the first question, so no change falls between them.
       const guint subscription = g_dbus_connection_signal_subscribe(
           bus, kShellExtensionBusName, kInterface, "FocusChanged", kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
