@@ -1,6 +1,5 @@
 #include "activity/wayland_idle_source.hpp"
 
-#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -15,77 +14,20 @@
 #include "activity/wayland_idle_seconds.hpp"
 #include "activity/x11_input_hook.hpp"
 #include "util/log.hpp"
+#include "wayland/display_events.hpp"
 #include "wayland/protocols/ext-idle-notify-v1-client-protocol.h"
 #include "wayland/protocols/kde-idle-client-protocol.h"
 
 namespace quorvel::activity {
 namespace {
 
-constexpr int kAnswerLimitMs = 3000;  // for each round trip of the set-up
+constexpr std::chrono::milliseconds kAnswerLimit{3000};  // for each round trip of the set-up
 
 std::string unavailable(std::string_view why) { return std::string(kInputUnavailablePrefix).append(why); }
 
 std::int64_t wall_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-int ms_until(std::chrono::steady_clock::time_point deadline) {
-  const auto left = deadline - std::chrono::steady_clock::now();
-  return static_cast<int>(std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-}
-
-enum class Wait { Dispatched, TimedOut, Woken, Lost };
-
-// Waits up to `timeout_ms` (-1: no limit) for the compositor or the wake-up
-// descriptor, then reads and dispatches whatever the compositor sent.
-Wait wait_and_dispatch(wl_display* display, int wake_fd, int timeout_ms) {
-  while (wl_display_prepare_read(display) != 0) {
-    if (wl_display_dispatch_pending(display) < 0) return Wait::Lost;
-  }
-  if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-    wl_display_cancel_read(display);
-    return Wait::Lost;
-  }
-  pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-  const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
-  if (ready < 0 && errno != EINTR) {
-    wl_display_cancel_read(display);
-    return Wait::Lost;
-  }
-  if (wake_fd >= 0 && (fds[1].revents & POLLIN)) {
-    wl_display_cancel_read(display);
-    return Wait::Woken;
-  }
-  if (fds[0].revents & POLLIN) {
-    if (wl_display_read_events(display) < 0) return Wait::Lost;
-  } else {
-    wl_display_cancel_read(display);
-    if (fds[0].revents & (POLLHUP | POLLERR)) return Wait::Lost;
-  }
-  if (wl_display_dispatch_pending(display) < 0) return Wait::Lost;
-  return ready > 0 ? Wait::Dispatched : Wait::TimedOut;
-}
-
-void on_sync_done(void* data, wl_callback* callback, uint32_t) {
-  *static_cast<bool*>(data) = true;
-  wl_callback_destroy(callback);
-}
-const wl_callback_listener kSyncListener = {on_sync_done};
-
-// wl_display_roundtrip with a limit, so a compositor that hangs never holds
-// up start-up.
-bool roundtrip(wl_display* display) {
-  bool done = false;
-  wl_callback* callback = wl_display_sync(display);
-  wl_callback_add_listener(callback, &kSyncListener, &done);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerLimitMs);
-  while (!done) {
-    const int left = ms_until(deadline);
-    if (left == 0 || wait_and_dispatch(display, -1, left) == Wait::Lost) break;
-  }
-  if (!done) wl_callback_destroy(callback);
-  return done;
 }
 
 struct Offered {
@@ -173,7 +115,9 @@ Result<std::string, std::string> set_up(Connection& c, Shared& shared, const std
   Offered offered;
   c.registry = wl_display_get_registry(c.display);
   wl_registry_add_listener(c.registry, &kRegistryListener, &offered);
-  if (!roundtrip(c.display)) return Err(unavailable("the Wayland desktop did not answer"));
+  if (!wayland::roundtrip_within(c.display, kAnswerLimit)) {
+    return Err(unavailable("the Wayland desktop did not answer"));
+  }
   if (offered.ext == 0 && offered.kde == 0) return Err(unavailable(kNoIdleInterface));
   if (offered.seat == 0) return Err(unavailable("this Wayland desktop has no seat to watch for input"));
 
@@ -193,7 +137,9 @@ Result<std::string, std::string> set_up(Connection& c, Shared& shared, const std
     org_kde_kwin_idle_timeout_add_listener(c.kde_timeout, &kKdeListener, &shared);
     name = kKdeIdle;
   }
-  if (!roundtrip(c.display)) return Err(unavailable("the Wayland desktop did not answer " + name));
+  if (!wayland::roundtrip_within(c.display, kAnswerLimit)) {
+    return Err(unavailable("the Wayland desktop did not answer " + name));
+  }
   return name;
 }
 
@@ -204,13 +150,13 @@ std::string follow(Connection& c, Shared& shared) {
     shared.seconds->tick(now);
     const std::int64_t next = shared.seconds->next_tick_ms(now);
     const int timeout = next < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, next - now));
-    switch (wait_and_dispatch(c.display, shared.wake_fd, timeout)) {
-      case Wait::Woken:
+    switch (wayland::wait_and_dispatch(c.display, shared.wake_fd, timeout)) {
+      case wayland::DisplayWait::Woken:
         return {};
-      case Wait::Lost:
+      case wayland::DisplayWait::Lost:
         return unavailable(kWaylandConnectionLost);
-      case Wait::Dispatched:
-      case Wait::TimedOut:
+      case wayland::DisplayWait::Dispatched:
+      case wayland::DisplayWait::TimedOut:
         break;
     }
   }

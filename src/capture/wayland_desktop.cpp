@@ -1,12 +1,12 @@
 #include "capture/wayland_desktop.hpp"
 
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "wayland/display_events.hpp"
 #include "wayland/protocols/wlr-screencopy-unstable-v1-client-protocol.h"
 #include "wayland/protocols/xdg-output-unstable-v1-client-protocol.h"
 
@@ -202,34 +202,15 @@ std::vector<MonitorArea> WaylandDesktop::monitor_areas() const {
 Status<std::string> WaylandDesktop::dispatch_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                                                    const char* what) {
   const auto deadline = Clock::now() + timeout;
-  const auto waited_too_long = [&] {
-    return Err{"the compositor did not send " + std::string(what) + " within " + std::to_string(timeout.count()) +
-               " ms"};
-  };
   while (!done()) {
-    while (wl_display_prepare_read(display_) != 0) {
-      if (wl_display_dispatch_pending(display_) < 0) return Err{connection_error(display_)};
-      if (done()) return ok_unit;
+    const int left = wayland::ms_until(deadline);
+    if (left == 0) {
+      return Err{"the compositor did not send " + std::string(what) + " within " + std::to_string(timeout.count()) +
+                 " ms"};
     }
-    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(display_);
+    if (wayland::wait_and_dispatch(display_, -1, left) == wayland::DisplayWait::Lost) {
       return Err{connection_error(display_)};
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      wl_display_cancel_read(display_);
-      return waited_too_long();
-    }
-    pollfd p{wl_display_get_fd(display_), POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready <= 0) {
-      wl_display_cancel_read(display_);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) return waited_too_long();
-      return Err{std::string("cannot wait for the compositor: ") + std::strerror(errno)};
-    }
-    if (wl_display_read_events(display_) < 0) return Err{connection_error(display_)};
-    if (wl_display_dispatch_pending(display_) < 0) return Err{connection_error(display_)};
   }
   return ok_unit;
 }

@@ -1,11 +1,11 @@
 #include "host/wayland_foreground.hpp"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "host/wayland_toplevel_plasma.hpp"
 #include "host/wayland_toplevel_wlr.hpp"
 #include "util/log.hpp"
+#include "wayland/display_events.hpp"
 #include "wayland/protocols/plasma-window-management-client-protocol.h"
 #include "wayland/protocols/wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -26,6 +27,8 @@ constexpr std::string_view kPlasma = "org_kde_plasma_window_management";
 constexpr std::uint32_t kWlrVersion = 3;
 constexpr std::uint32_t kPlasmaVersion = 16;
 constexpr int kRetryMs = 100;
+// A compositor that hangs must not hold up start-up.
+constexpr std::chrono::milliseconds kAnswerLimit{3000};
 
 struct Global {
   std::uint32_t name = 0, version = 0;
@@ -63,6 +66,11 @@ struct WaylandForeground::Connection {
   }
 
   std::string failure() const { return system_error(wl_display_get_error(display)); }
+  std::string no_answer() const {
+    const int error = wl_display_get_error(display);
+    if (error != 0) return "the Wayland compositor did not answer: " + system_error(error);
+    return "the Wayland compositor did not answer within " + std::to_string(kAnswerLimit.count()) + " ms";
+  }
 };
 
 Result<std::unique_ptr<WaylandForeground>, std::string> WaylandForeground::connect(
@@ -75,7 +83,7 @@ Result<std::unique_ptr<WaylandForeground>, std::string> WaylandForeground::conne
   }
   c->registry = wl_display_get_registry(c->display);
   wl_registry_add_listener(c->registry, &kRegistryListener, &c->globals);
-  if (wl_display_roundtrip(c->display) < 0) return Err("the Wayland compositor did not answer: " + c->failure());
+  if (!wayland::roundtrip_within(c->display, kAnswerLimit)) return Err(c->no_answer());
 
   std::string_view interface;
   if (c->globals.wlr.offered()) {
@@ -97,7 +105,7 @@ Result<std::unique_ptr<WaylandForeground>, std::string> WaylandForeground::conne
   // The first answers list the windows; the second carry their state (KWin
   // creates each window object only when asked).
   for (int i = 0; i < 2; ++i) {
-    if (wl_display_roundtrip(c->display) < 0) return Err("the Wayland compositor did not answer: " + c->failure());
+    if (!wayland::roundtrip_within(c->display, kAnswerLimit)) return Err(c->no_answer());
   }
   c->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (c->wake < 0) return Err("cannot make an event descriptor: " + system_error(errno));
@@ -149,37 +157,23 @@ void WaylandForeground::run() {
   log::warn(log::host(), "the Wayland compositor went away ({}): the window in front is unknown from now on", why);
 }
 
-// The usual libwayland reading loop, with a second descriptor that ends it.
+// Follows the compositor until woken (true) or until it has gone (false).
 bool WaylandForeground::follow_events() {
   wl_display* d = connection_->display;
-  pollfd fds[2] = {{wl_display_get_fd(d), POLLIN, 0}, {connection_->wake, POLLIN, 0}};
   for (;;) {
-    while (wl_display_prepare_read(d) != 0) {
-      if (wl_display_dispatch_pending(d) < 0) return false;
-    }
     publish();
-    if (wl_display_flush(d) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(d);
-      return false;
-    }
     // A tracker still waiting on a second source asks again in a moment.
     const int timeout_ms = connection_->tracker->wants_retry() ? kRetryMs : -1;
-    if (::poll(fds, 2, timeout_ms) < 0) {
-      wl_display_cancel_read(d);
-      if (errno == EINTR) continue;
-      return false;
+    switch (wayland::wait_and_dispatch(d, connection_->wake, timeout_ms)) {
+      case wayland::DisplayWait::Woken:
+        return true;
+      case wayland::DisplayWait::Lost:
+        return false;
+      case wayland::DisplayWait::Dispatched:
+      case wayland::DisplayWait::TimedOut:
+        break;
     }
-    if (fds[1].revents != 0) {
-      wl_display_cancel_read(d);
-      return true;
-    }
-    if ((fds[0].revents & POLLIN) != 0) {
-      if (wl_display_read_events(d) < 0) return false;
-    } else {
-      wl_display_cancel_read(d);
-      if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
-    }
-    if (wl_display_dispatch_pending(d) < 0 || connection_->tracker->finished()) return false;
+    if (connection_->tracker->finished()) return false;
   }
 }
 
