@@ -2,14 +2,19 @@
 """The real app's footprint while it tracks with its window hidden.
 
 Signs the app in to a development server through WebKitWebDriver, starts the
-timer, unmaps the window at X level as a desktop hiding it would, waits 15 s,
+timer with the app hiding its own window as at a session's start, waits 15 s,
 then measures over SECONDS the CPU of the app's process tree (share of one
 core) and each process's PSS and private dirty memory, the way footprint.sh
 does. Then measures the bare WebKitGTK window with footprint.sh for the floor,
 and prints both side by side. A pointer nudge every --input-every seconds
 stands in for a user at work, so the idle question never comes up.
 
-usage: tracking_footprint.py BUILD_DIR [--seconds N] [--tools DIR]
+The desktop is a private Xvfb (--desktop xvfb, an X11 session) or a real
+headless sway with XWayland (--desktop sway, a Wayland session: the app runs
+against its socket, the nudges go through sway's seat). The desktop's own
+CPU (Xvfb, or sway with all it started) is reported apart from the agent's.
+
+usage: tracking_footprint.py BUILD_DIR [--desktop xvfb|sway] [--seconds N] [--skip-bare] [--tools DIR]
 """
 import argparse
 import json
@@ -26,6 +31,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import window_driver as wd  # noqa: E402
+import sway_session  # noqa: E402
 
 HANG_GUARD_S = 60
 SETTLE_S = 15  # as footprint.sh: start-up work is over before measuring
@@ -144,6 +150,72 @@ def xdotool(env, *args):
     return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.split()
 
 
+def ticks_of(pids):
+    procs = processes()
+    return {p: procs[p][2] for p in pids if p in procs}
+
+
+class XvfbDesktop:
+    session_line = "desktop: an X11 session"
+
+    def __init__(self, env, log):
+        env.pop("WAYLAND_DISPLAY", None)
+        self.proc, self.display = start_xvfb(env, log)
+        env["DISPLAY"] = self.display
+        self.env = env
+        try:
+            # A painted desktop: the start's capture check refuses an all-black screen.
+            subprocess.run(["xsetroot", "-solid", "#336699"], env=env, check=True)
+        except BaseException:
+            self.stop()
+            raise
+
+    def pids(self):
+        return [self.proc.pid]
+
+    def visible_windows(self, app_pids):
+        return [w for pid in app_pids for w in xdotool(self.env, "search", "--onlyvisible", "--pid", str(pid))]
+
+    def hidden_window_exists(self, app_pid):
+        return bool(xdotool(self.env, "search", "--pid", str(app_pid)))
+
+    def nudge(self, dx):
+        xdotool(self.env, "mousemove_relative", "--", str(dx), "0")
+
+    def stop(self):
+        stop(self.proc)
+
+
+class SwayDesktop:
+    session_line = "desktop: a Wayland session"
+
+    def __init__(self, env, log, app_runtime):
+        self.sway = sway_session.Sway(width=1920, height=1080)
+        env.update(self.sway.env)
+        # GTK and WebKit want a runtime folder of the app's own user; sway's is its user's.
+        os.makedirs(app_runtime, mode=0o700)
+        env.update(XDG_RUNTIME_DIR=app_runtime, GDK_BACKEND="wayland")
+        self.display = self.sway.env["WAYLAND_DISPLAY"]
+
+    def pids(self):
+        return self.sway.session_pids()
+
+    def visible_windows(self, app_pids):
+        return self.sway.views_of(set(app_pids))
+
+    def hidden_window_exists(self, app_pid):
+        # An unmapped toplevel is not in sway's tree: nothing to ask for.
+        return True
+
+    def nudge(self, dx):
+        self.sway.move_pointer(dx, 0)
+
+    def stop(self):
+        log = self.sway.log()
+        self.sway.stop()
+        return log
+
+
 def check_queue(queue, tracked_from, now):
     """Closed rows for each slot boundary crossed while tracking, and one open row."""
     with sqlite3.connect(f"file:{queue}?mode=ro", uri=True) as db:
@@ -164,17 +236,20 @@ def measure_agent(args, app, devserver, tmp):
                NO_AT_BRIDGE="1")
     for d in ("data", "config", "cache"):
         os.makedirs(os.path.join(home, d))
-    log = open(os.path.join(tmp, "agent.log"), "w")
+    log_path = os.path.join(tmp, "agent.log")
+    log = open(log_path, "w")
     started = []
+    desktop = None
     try:
         # The server runs in its own session: its CPU is not the agent's.
         server, url = start_devserver(devserver, tmp, log)
         started.append(server)
-        xvfb, display = start_xvfb(env, log)
-        started.append(xvfb)
-        env["DISPLAY"] = display
-        # A painted desktop: the start's capture check refuses an all-black screen.
-        subprocess.run(["xsetroot", "-solid", "#336699"], env=env, check=True)
+        if args.desktop == "sway":
+            desktop = SwayDesktop(env, log, os.path.join(tmp, "app-runtime"))
+        else:
+            desktop = XvfbDesktop(env, log)
+        display = desktop.display
+        started.append(desktop)
         driver_proc, driver = wd.start_webdriver(env, log, hang_guard_s=HANG_GUARD_S)
         started.append(driver_proc)
         # No implicit wait (the default, 0): nothing here looks elements up.
@@ -187,20 +262,28 @@ def measure_agent(args, app, devserver, tmp):
 
         app_pid = find_app(driver_proc.pid, os.path.basename(app)[:15])
         # Started as the desktop session starts it: the app hides its own window.
-        windows = xdotool(env, "search", "--pid", str(app_pid))
-        if not windows or xdotool(env, "search", "--onlyvisible", "--pid", str(app_pid)):
-            raise wd.Failure(f"the window is not hidden (windows of pid {app_pid}: {windows})")
+        shown = desktop.visible_windows(tree(app_pid, processes()))
+        if not desktop.hidden_window_exists(app_pid) or shown:
+            raise wd.Failure(f"the window is not hidden (shown windows of pid {app_pid}'s tree: {shown})")
+        log.flush()
+        with open(log_path, errors="replace") as f:
+            session = [line.strip() for line in f if ": desktop: " in line]
+        if not any(desktop.session_line in line for line in session):
+            raise wd.Failure(f"the app did not log {desktop.session_line!r}: {session}")
+        print(session[-1], flush=True)
 
         time.sleep(max(0.0, tracked_from + SETTLE_S - time.time()))
         ticks0 = tree_ticks(app_pid)
+        desk0 = ticks_of(desktop.pids())
         t0 = time.monotonic()
         nudge = 1
         while time.monotonic() - t0 < args.seconds:
             time.sleep(max(0.0, min(args.input_every or args.seconds, args.seconds - (time.monotonic() - t0))))
             if args.input_every and time.monotonic() - t0 < args.seconds:
-                xdotool(env, "mousemove_relative", "--", str(nudge), "0")
+                desktop.nudge(nudge)
                 nudge = -nudge
         ticks1 = tree_ticks(app_pid)
+        desk1 = ticks_of(desktop.pids())
         elapsed = time.monotonic() - t0
         share = lambda ticks: 100 * ticks / (elapsed * HZ)
         procs = processes()
@@ -208,14 +291,19 @@ def measure_agent(args, app, devserver, tmp):
         memory = [(procs[p][1], *rollup(p), share(ticks1.get(p, 0) - ticks0.get(p, 0)))
                   for p in tree(app_pid, procs)]
 
-        still_hidden = not xdotool(env, "search", "--onlyvisible", "--pid", str(app_pid))
+        still_hidden = not desktop.visible_windows(tree(app_pid, procs))
         state = driver.run_async(STATE_SCRIPT)
         snapshot = state.get("ok") if isinstance(state, dict) and isinstance(state.get("ok"), dict) else {}
         tracking = snapshot.get("tracking") is True
         idle = snapshot.get("idle")
         queue = os.path.join(env["XDG_DATA_HOME"], "com.pembra.quorvel", "quorvel-queue.sqlite3")
         queue_ok, queue_text = check_queue(queue, tracked_from, time.time())
+        source = (snapshot.get("inputMonitoring") or {}).get("source")
+        # Processes that came or went during the window count from zero or to their end.
+        desk = share(sum(desk1.values()) - sum(v for p, v in desk0.items() if p in desk1))
         return {"cpu_all": share(sum(ticks1.values()) - sum(ticks0.values())),
+                "desktop": args.desktop, "desktop_cpu": desk, "desktop_procs": sorted(
+                    {processes().get(p, (0, "?"))[1] for p in desk1}), "input_source": source,
                 "cpu_main": share(ticks1.get(app_pid, 0) - ticks0.get(app_pid, 0)),
                 "memory": memory, "hidden": still_hidden, "tracking": tracking, "idle": idle,
                 "queue_ok": queue_ok, "queue": queue_text}
@@ -226,7 +314,12 @@ def measure_agent(args, app, devserver, tmp):
             except (wd.Failure, OSError):
                 pass
         for proc in reversed(started):
-            stop(proc)
+            if proc is desktop:
+                compositor_log = desktop.stop()
+                if compositor_log is not None:
+                    log.write("--- sway log ---\n" + compositor_log[-3000:])
+            else:
+                stop(proc)
         log.close()
 
 
@@ -259,6 +352,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", help="build directory holding bin/quorvel and bin/quorvel-devserver")
     parser.add_argument("--seconds", type=int, default=600, help="measured window (default 600)")
+    parser.add_argument("--desktop", choices=("xvfb", "sway"), default="xvfb",
+                        help="an X11 session on a private Xvfb (default) or a Wayland session on headless sway")
+    parser.add_argument("--skip-bare", action="store_true",
+                        help="measure the agent only, not the bare WebKitGTK window after it")
     parser.add_argument("--input-every", type=int, default=60, help="seconds between pointer nudges; 0: none")
     parser.add_argument("--tools", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                         "..", "..", "shared", "tools"),
@@ -278,13 +375,14 @@ def main():
     try:
         try:
             agent = measure_agent(args, app, devserver, tmp)
-        except (wd.Failure, OSError, subprocess.SubprocessError) as e:
+        except (wd.Failure, sway_session.Failure, OSError, subprocess.SubprocessError) as e:
             failed = True
             print(f"agent measurement failed: {e}", flush=True)
             with open(os.path.join(tmp, "agent.log"), errors="replace") as f:
                 print("--- agent run output ---\n" + f.read()[-4000:], flush=True)
         try:
-            bare = measure_bare(args, tools, tmp)
+            if not args.skip_bare:
+                bare = measure_bare(args, tools, tmp)
         except (wd.Failure, OSError, subprocess.SubprocessError) as e:
             failed = True
             print(f"bare window measurement failed: {e}", flush=True)
@@ -301,27 +399,36 @@ def main():
         print(f"\nat the end: window still hidden {agent['hidden']}, still tracking {agent['tracking']}, "
               f"idle question pending {agent['idle'] is not None}")
         print(f"queue: {agent['queue']}")
+        print(f"input monitoring source: {agent['input_source']}")
+        print(f"desktop ({args.desktop}: {', '.join(agent['desktop_procs'])}): cpu {agent['desktop_cpu']:.2f} % of one core")
+        # On sway the input must come from the compositor's idle notifications, never XWayland.
+        source_ok = args.desktop != "sway" or any(
+            i in (agent["input_source"] or "") for i in ("ext_idle_notifier_v1", "org_kde_kwin_idle"))
+        if not source_ok:
+            print("the input monitoring source is not a Wayland interface", flush=True)
         # With the nudges a pending idle question means the input never reached the agent.
         idle_ok = agent["idle"] is None or not args.input_every
-        failed |= not (agent["hidden"] and agent["tracking"] and idle_ok and agent["queue_ok"])
+        failed |= not (agent["hidden"] and agent["tracking"] and idle_ok and agent["queue_ok"] and source_ok)
 
     def cell(m, f):
-        return f(m) if m else "failed"
+        return f(m) if m else ("skipped" if m is bare and args.skip_bare else "failed")
     agent_dirty = agent and agent["memory"][0][2]
     bare_dirty = bare and bare["memory"][0][2]
-    if agent_dirty is None or bare_dirty is None:
+    if agent_dirty is None or (bare_dirty is None and not args.skip_bare):
         failed = True
         print("the main process's smaps_rollup could not be read", flush=True)
         agent = agent if agent_dirty is not None else None
         bare = bare if bare_dirty is not None else None
     rows = [
         ("agent CPU, all processes (% of one core; goal <= 0.5)", cell(agent, lambda m: f"{m['cpu_all']:.2f}")),
+        (f"desktop CPU ({args.desktop}; % of one core)", cell(agent, lambda m: f"{m['desktop_cpu']:.2f}")),
         ("agent main process private dirty (kB)", cell(agent, lambda m: str(agent_dirty))),
         ("bare window main process private dirty (kB)", cell(bare, lambda m: str(bare_dirty))),
-        ("difference (kB; goal <= 5120)", str(agent_dirty - bare_dirty) if agent and bare else "failed"),
+        ("difference (kB; goal <= 5120)", str(agent_dirty - bare_dirty) if agent and bare
+         else ("skipped" if args.skip_bare else "failed")),
         ("bare window CPU, all processes (% of one core)", cell(bare, lambda m: f"{m['cpu_all']:.2f}")),
     ]
-    print(f"\nover {args.seconds} s:")
+    print(f"\nover {args.seconds} s on {args.desktop}:")
     for label, value in rows:
         print(f"  {label:<56} {value:>8}")
     return 1 if failed else 0
