@@ -49,7 +49,8 @@ class Host {
   virtual void emit(const std::string& event, const std::string& payload_json) = 0;
   // 2. Unix milliseconds.
   virtual std::int64_t wall_ms() const = 0;
-  // 3. Milliseconds since the host was created; never goes backwards.
+  // 3. Milliseconds from a fixed origin, counting the time the machine was
+  // asleep; never goes backwards.
   virtual std::int64_t monotonic_ms() const = 0;
   // 4. Cheap check that screen capture works in this session.
   virtual Status<CaptureError> probe_screen_capture() = 0;

@@ -9,6 +9,7 @@
 #include "capture/desktop_capture.hpp"
 #include "host/device_name.hpp"
 #include "host/gnome_foreground.hpp"
+#include "host/host_clock.hpp"
 #include "host/wayland_foreground.hpp"
 #include "host/x11_foreground.hpp"
 #include "apps/private_apps.hpp"
@@ -77,9 +78,7 @@ std::int64_t DesktopHost::wall_ms() const {
   return duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::int64_t DesktopHost::monotonic_ms() const {
-  return duration_cast<milliseconds>(std::chrono::steady_clock::now() - start_).count();
-}
+std::int64_t DesktopHost::monotonic_ms() const { return clock_ms(kHostMonotonicClock); }
 
 Status<engine::CaptureError> DesktopHost::probe_screen_capture() { return capture::probe_desktop_capture(session_); }
 
