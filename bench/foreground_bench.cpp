@@ -1,22 +1,31 @@
-// One sample of the window in front, as the tick takes it every second: a
-// short X connection of its own and a handful of property requests, against
-// an Xvfb holding 50 application windows.
+// One sample of the window in front, as the tick takes it every second: on
+// X11 a short X connection of its own and a handful of property requests,
+// against an Xvfb holding 50 application windows; on Wayland the host's
+// answer from what its thread last heard of sway's window list, with 50 foot
+// windows open.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/desktop_host.hpp"
 #include "host/x11_foreground.hpp"
+#include "support/wayland_compositor.hpp"
 #include "support/xvfb_server.hpp"
 #include "test_windows.hpp"
 
 namespace {
 
+using quorvel::test::ChildProcess;
+using quorvel::test::CompositorKind;
 using quorvel::test::TestWindows;
+using quorvel::test::WaylandCompositor;
 using quorvel::test::XvfbServer;
 
 constexpr int kWindows = 50;
@@ -84,6 +93,64 @@ void BM_ForegroundSampleAfterASwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_ForegroundSampleAfterASwitch)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+struct SwayDesktop {
+  std::unique_ptr<WaylandCompositor> sway;
+  std::vector<std::unique_ptr<ChildProcess>> windows;
+  // Declared last so it goes first: its thread stops before the compositor.
+  std::unique_ptr<quorvel::host::DesktopHost> host;
+};
+
+SwayDesktop& sway_desktop() {
+  static SwayDesktop d = [] {
+    SwayDesktop made;
+    auto started = WaylandCompositor::start({.kind = CompositorKind::Sway});
+    if (!started) {
+      std::fprintf(stderr, "no sway: %s\n", started.error().c_str());
+      std::exit(1);
+    }
+    made.sway = std::move(started).value();
+    for (int i = 0; i < kWindows; ++i) {
+      auto window = made.sway->open_window("w" + std::to_string(i));
+      if (!window) {
+        std::fprintf(stderr, "%s\n", window.error().c_str());
+        std::exit(1);
+      }
+      made.windows.push_back(std::move(window).value());
+    }
+    quorvel::wayland::DesktopSession session;
+    session.type = quorvel::wayland::SessionType::Wayland;
+    session.wayland_display = made.sway->socket_path();
+    session.current_desktop = "sway";
+    made.host = std::make_unique<quorvel::host::DesktopHost>(nullptr, session);
+    return made;
+  }();
+  return d;
+}
+
+// The same window in front sample after sample. The host's thread hears of
+// the focus change a moment after sway makes it.
+void BM_ForegroundSampleWayland(benchmark::State& state) {
+  SwayDesktop& d = sway_desktop();
+  const std::string front_title = "w" + std::to_string(kWindows / 2);
+  if (!d.sway->swaymsg({"[title=\"^" + front_title + "$\"]", "focus"})) {
+    state.SkipWithError("sway did not focus the window");
+    return;
+  }
+  for (int i = 0; i < 100 && d.host->foreground_window().title != front_title; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (auto _ : state) {
+    quorvel::engine::ForegroundWindow front = d.host->foreground_window();
+    if (front.title != front_title) state.SkipWithError("wrong window in front");
+    benchmark::DoNotOptimize(front);
+  }
+}
+BENCHMARK(BM_ForegroundSampleWayland)
+    ->Unit(benchmark::kNanosecond)
     ->UseRealTime()
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
