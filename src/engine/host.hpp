@@ -68,6 +68,10 @@ class Host {
   virtual Status<std::string> set_autostart(bool enabled) = 0;
   // The name this computer is reported to the server under.
   virtual std::string device_name() = 0;
+  // Why the window in front cannot be known on this desktop (a missing shell
+  // extension, a compositor that does not tell), or nullopt when it can.
+  // Called for every snapshot: answer from what is known already.
+  virtual std::optional<std::string> foreground_unavailable() const { return std::nullopt; }
 };
 
 }  // namespace quorvel::engine

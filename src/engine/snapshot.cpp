@@ -33,6 +33,7 @@ Json Engine::snapshot(EngineState& s) const {
   // figures already and must not count twice.
   s.limits.live_seconds = s.tracking ? std::max<std::int64_t>(clock.now_s - s.tracking->segment_start, 0) : 0;
   j["limit"] = limit_section(s.limits, clock);
+  j["windowTracking"] = window_tracking_section(host_->foreground_unavailable());
   return j;
 }
 

@@ -120,6 +120,10 @@ Json input_monitoring_section(const activity::MonitorStatus& status) {
               {"source", opt(status.source)}};
 }
 
+Json window_tracking_section(const std::optional<std::string>& unavailable) {
+  return Json{{"available", !unavailable.has_value()}, {"error", opt(unavailable)}};
+}
+
 Json policy_section(const EngineState& s) {
   const AppliedPolicy* applied = s.tracking ? &s.tracking->applied : nullptr;
   Json j = Json::object();

@@ -30,6 +30,8 @@ Json idle_section(const EngineState& s, const SnapshotClock& clock);
 Json sync_section(const EngineState& s, const SnapshotClock& clock);
 Json last_screenshot_section(const ScreenshotState& screenshots, const SnapshotClock& clock);
 Json input_monitoring_section(const activity::MonitorStatus& status);
+// available, error: whether the desktop tells the window in front.
+Json window_tracking_section(const std::optional<std::string>& unavailable);
 Json policy_section(const EngineState& s);
 Json pending_stop_section(const EngineState& s, const SnapshotClock& clock);
 Json storage_section(const StorageStatus& storage);

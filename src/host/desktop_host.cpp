@@ -50,6 +50,7 @@ DesktopHost::DesktopHost(EventSink sink, wayland::DesktopSession session)
       log::info(log::host(), "the window in front comes from the Quorvel shell extension");
     } else {
       log::warn(log::host(), "the window in front is not known on this desktop: {}", front.error());
+      foreground_unavailable_ = front.error();
     }
     return;
   }
@@ -59,6 +60,7 @@ DesktopHost::DesktopHost(EventSink sink, wayland::DesktopSession session)
     log::info(log::host(), "the window in front comes from {}", wayland_front_->interface_name());
   } else {
     log::warn(log::host(), "the window in front is not known on this desktop: {}", front.error());
+    foreground_unavailable_ = front.error();
   }
 }
 

@@ -108,6 +108,17 @@ void SimulatedHost::set_free_disk(std::optional<std::uint64_t> bytes) {
   std::lock_guard lock(mutex_);
   free_disk_ = bytes;
 }
+
+std::optional<std::string> SimulatedHost::foreground_unavailable() const {
+  std::lock_guard lock(mutex_);
+  return foreground_unavailable_;
+}
+
+void SimulatedHost::set_foreground_unavailable(std::optional<std::string> why) {
+  std::lock_guard lock(mutex_);
+  foreground_unavailable_ = std::move(why);
+}
+
 void SimulatedHost::set_autostart_state(std::optional<bool> enabled) {
   std::lock_guard lock(mutex_);
   autostart_ = enabled;

@@ -41,6 +41,7 @@ class SimulatedHost final : public engine::Host {
   Status<std::string> set_autostart(bool enabled) override;
   // Its own name, never the machine's the simulator happens to run on.
   std::string device_name() override { return kDeviceName; }
+  std::optional<std::string> foreground_unavailable() const override;
 
   static constexpr const char* kDeviceName = "Simulated desktop";
 
@@ -52,6 +53,8 @@ class SimulatedHost final : public engine::Host {
   void set_free_disk(std::optional<std::uint64_t> bytes);
   void set_autostart_state(std::optional<bool> enabled);
   void set_session_kind(capture::SessionKind kind);
+  // Why the simulated desktop does not tell the window in front (nullopt: it does).
+  void set_foreground_unavailable(std::optional<std::string> why);
 
   std::vector<EmittedEvent> events() const;
   void clear_events();
@@ -74,6 +77,7 @@ class SimulatedHost final : public engine::Host {
   std::optional<std::uint64_t> free_disk_ = 500ull * 1024 * 1024 * 1024;
   std::optional<bool> autostart_ = false;
   capture::SessionKind session_kind_;
+  std::optional<std::string> foreground_unavailable_;
 };
 
 }  // namespace quorvel::host

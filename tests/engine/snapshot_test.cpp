@@ -24,7 +24,7 @@ TEST_F(SnapshotTest, SignedOutSnapshotHasEveryMemberInOrder) {
                          "elapsedSessionSeconds", "todayTotalSeconds", "currentSlot", "idle", "sync",
                          "lastScreenshot", "inputMonitoring", "platform", "agentVersion", "policy", "notice",
                          "pendingStop", "storage", "onBreak", "deviceLink", "note", "trackingElsewhere",
-                         "autostart", "update", "deviceSession", "limit"}));
+                         "autostart", "update", "deviceSession", "limit", "windowTracking"}));
   EXPECT_EQ(keys(s["sync"]), (std::vector<std::string>{
                                  "online", "syncing", "authExpired", "lastSyncAt", "lastError", "queuedIntervals",
                                  "queuedScreenshots", "heldIntervals", "failingIntervals", "failedIntervals",
@@ -41,6 +41,7 @@ TEST_F(SnapshotTest, SignedOutSnapshotHasEveryMemberInOrder) {
   EXPECT_EQ(keys(s["storage"]), (std::vector<std::string>{"capturingPaused", "reason", "message", "queuedBytes"}));
   EXPECT_EQ(keys(s["update"]), (std::vector<std::string>{"available", "deferred", "installing", "error"}));
   EXPECT_EQ(keys(s["inputMonitoring"]), (std::vector<std::string>{"available", "error", "countsMeasured", "source"}));
+  EXPECT_EQ(keys(s["windowTracking"]), (std::vector<std::string>{"available", "error"}));
 
   EXPECT_EQ(s["signedIn"], false);
   EXPECT_TRUE(s["user"].is_null());
@@ -227,6 +228,17 @@ TEST_F(SnapshotTest, ATextWithBadBytesNeverSilencesTheTicks) {
   }
   ASSERT_EQ(ticks.size(), 4u);  // at 0, 1, 2 and 3 s
   EXPECT_EQ(ticks.back()["sync"]["lastError"], "500: HTTP_ERROR \uFFFD caf\uFFFD");
+}
+
+// The reason comes from the host on every snapshot, so a desktop that
+// gains its window-in-front source later shows it at once.
+TEST_F(SnapshotTest, WindowTrackingFollowsTheHost) {
+  EXPECT_EQ(snapshot()["windowTracking"], (Json{{"available", true}, {"error", nullptr}}));
+  const std::string why = "The Quorvel GNOME Shell extension is missing or disabled.";
+  host->set_foreground_unavailable(why);
+  EXPECT_EQ(snapshot()["windowTracking"], (Json{{"available", false}, {"error", why}}));
+  host->set_foreground_unavailable(std::nullopt);
+  EXPECT_EQ(snapshot()["windowTracking"]["available"], true);
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ export interface InputMonitoring {
   source: string | null;
 }
 
+// Whether the desktop tells the window in front; `error` says why not and
+// how to turn it on.
+export interface WindowTracking {
+  available: boolean;
+  error: string | null;
+}
+
 export interface CurrentSlot {
   slotStartedAt: string;
   segmentSeconds: number;
@@ -177,6 +184,7 @@ export interface StateSnapshot {
   update: UpdateStatus;
   deviceSession: boolean;
   limit: LimitStatus | null;
+  windowTracking: WindowTracking;
 }
 
 export interface TaskDto {

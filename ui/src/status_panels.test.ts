@@ -98,13 +98,14 @@ describe('status panels', () => {
       storage: { capturingPaused: true, message: 'The disk is nearly full.' },
       sync: { failedIntervals: 2, clockDriftFlagged: true, clockDriftSeconds: -95 },
       inputMonitoring: { available: false, error: 'No X display.' },
+      windowTracking: { available: false, error: 'Turn on the extension.' },
     });
     const panels = statusPanels(everything, {
       permissionError: { code: 'WAYLAND_RESTRICTED', message: 'Allow screen capture.' },
       selectedTaskId: '',
     });
     expect(panels.map((panel) => panel.id)).toEqual([
-      'permission', 'notice', 'pending-stop', 'update', 'limit', 'elsewhere', 'storage', 'failed', 'input', 'clock',
+      'permission', 'notice', 'pending-stop', 'update', 'limit', 'elsewhere', 'storage', 'failed', 'input', 'windows', 'clock',
     ]);
   });
 
@@ -223,6 +224,12 @@ describe('status panels', () => {
       panel: { id: 'input', tone: 'warn', title: 'Keyboard and mouse activity cannot be measured', body: ['The X server has no RECORD extension.'] },
       actions: [],
     },
+    {
+      name: 'the window in front unknown while apps are recorded',
+      patch: { windowTracking: { available: false, error: 'Open "Extensions", turn on Quorvel, then log out and log in again.' } },
+      panel: { id: 'windows', tone: 'warn', title: 'The apps you use cannot be recorded', body: ['Open "Extensions", turn on Quorvel, then log out and log in again.'] },
+      actions: [],
+    },
   ])('$name', ({ patch, panel, actions }) => {
     const panels = panelsOf(withPatch(signedIn, patch as object));
     expect(only(panels)).toEqual([panel]);
@@ -235,6 +242,7 @@ describe('status panels', () => {
     { name: 'tracking turned off with a notice already shown', patch: { policy: { policy: { trackingEnabled: false } }, notice: { code: 'TRACKING_DISABLED', message: 'm', at: AT } }, except: ['notice'] },
     { name: 'missing input hook when the applied policy records no activity', patch: { tracking: true, inputMonitoring: { available: false, error: 'e' }, policy: { applied: { ...defaultPolicy, recordActivity: false } } } },
     { name: 'an unflagged clock drift', patch: { sync: { clockDriftSeconds: 30 } } },
+    { name: 'the window in front unknown when the applied policy records no apps', patch: { tracking: true, windowTracking: { available: false, error: 'e' }, policy: { applied: { ...defaultPolicy, appTracking: 'OFF' } } } },
   ])('no panel for $name', ({ patch, except = [] }) => {
     expect(panelsOf(withPatch(signedIn, patch as object)).map((panel) => panel.id)).toEqual(except);
   });

@@ -226,6 +226,16 @@ export function statusPanels(snapshot: StateSnapshot, { permissionError, selecte
       actions: [],
     });
   }
+  // Optional: the browser fixtures predate the member.
+  if (snapshot.windowTracking?.available === false && policyInForce(snapshot).appTracking !== 'OFF') {
+    panels.push({
+      id: 'windows',
+      tone: 'warn',
+      title: 'The apps you use cannot be recorded',
+      body: snapshot.windowTracking.error ? [snapshot.windowTracking.error] : [],
+      actions: [],
+    });
+  }
   if (sync.clockDriftFlagged) {
     panels.push({
       id: 'clock',

@@ -70,6 +70,7 @@ export const signedOut: StateSnapshot = {
   update: { available: null, deferred: false, installing: false, error: null },
   deviceSession: false,
   limit: null,
+  windowTracking: { available: true, error: null },
 };
 
 export const signedIn: StateSnapshot = {
