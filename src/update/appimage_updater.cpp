@@ -11,7 +11,9 @@
 #include "update/public_key.hpp"
 #include "update/release_check.hpp"
 #include "update/release_download.hpp"
+#include "update/signed_release.hpp"
 #include "update/temporary_file.hpp"
+#include "util/version.hpp"
 
 namespace quorvel::update {
 namespace {
@@ -60,6 +62,9 @@ Status<std::string> AppImageUpdater::download_and_install(const UpdateRelease& r
   if (auto got = download_to(release.url, *file, options_.http); !got) return Err{std::move(got).error()};
   auto verified = verify_minisign_file(*key, minisign_signature_text(release.signature), file->path());
   if (!verified) return Err{std::move(verified).error()};
+  if (auto signed_as = check_signed_release(*verified, release.version, kAgentVersion); !signed_as) {
+    return Err{std::move(signed_as).error()};
+  }
   return file->replace(appimage, *mode);
 }
 

@@ -11,21 +11,6 @@
 namespace quorvel::update {
 namespace {
 
-constexpr std::string_view kTrustedPrefix = "trusted comment: ";
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> out;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty()) out.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return out;
-}
-
 std::optional<std::vector<std::uint8_t>> from_base64(std::string_view text) {
   std::vector<std::uint8_t> out(text.size());
   std::size_t len = 0;
@@ -81,54 +66,35 @@ std::string minisign_signature_text(std::string_view field) {
 }
 
 Result<MinisignKey, std::string> parse_minisign_key(std::string_view text) {
-  const auto lines = lines_of(text);
-  if (lines.empty()) return Err{std::string("the update public key is empty")};
-  const std::string_view encoded = lines.back();
-  const auto raw = from_base64(encoded);
-  if (!raw || raw->size() != 42 || (*raw)[0] != 'E' || (*raw)[1] != 'd') {
-    return Err{std::string("the update public key is not a minisign key")};
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return Err{std::string("the update public key is empty")};
   }
-  MinisignKey key;
-  std::memcpy(key.key_id.data(), raw->data() + 2, 8);
-  std::memcpy(key.public_key.data(), raw->data() + 10, 32);
-  return key;
+  return read_minisign_public_key(text);
 }
 
 Result<std::string, std::string> verify_minisign_file(const MinisignKey& key, std::string_view signature_text,
                                                       const std::filesystem::path& path) {
   if (sodium_init() < 0) return Err{std::string("the signature cannot be checked: libsodium did not start")};
-  const auto lines = lines_of(signature_text);
-  // untrusted comment, signature, trusted comment, global signature
-  if (lines.size() != 4 || !lines[2].starts_with(kTrustedPrefix)) {
-    return Err{std::string("the update's signature is not in the minisign format")};
-  }
-  const auto sig = from_base64(lines[1]);
-  const auto global = from_base64(lines[3]);
-  if (!sig || sig->size() != 74 || !global || global->size() != crypto_sign_BYTES) {
-    return Err{std::string("the update's signature is not in the minisign format")};
-  }
-  const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
-  if (!prehashed && !((*sig)[0] == 'E' && (*sig)[1] == 'd')) {
-    return Err{std::string("the update's signature uses an unknown algorithm")};
-  }
-  if (std::memcmp(sig->data() + 2, key.key_id.data(), 8) != 0) {
-    return Err{std::string("the update was signed with another key")};
-  }
-  const std::uint8_t* signature = sig->data() + 10;
+  auto read = read_minisign_signature(signature_text);
+  if (!read) return Err{std::move(read).error()};
+  const MinisignSignature& sig = *read;
+  if (sig.key_id != key.key_id) return Err{std::string("the update was signed with another key")};
+  const std::uint8_t* signature = sig.signature.data();
+  const bool prehashed = sig.prehashed;
 
   auto message = prehashed ? file_digest(path) : whole_file(path);
   if (!message) return Err{std::move(message).error()};
   if (crypto_sign_verify_detached(signature, message->data(), message->size(), key.public_key.data()) != 0) {
     return Err{std::string("the update's signature does not match the file")};
   }
-  const std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
+  const std::string& trusted = sig.trusted_comment;
   std::vector<std::uint8_t> signed_comment(signature, signature + crypto_sign_BYTES);
   signed_comment.insert(signed_comment.end(), trusted.begin(), trusted.end());
-  if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
+  if (crypto_sign_verify_detached(sig.global_signature.data(), signed_comment.data(), signed_comment.size(),
                                   key.public_key.data()) != 0) {
     return Err{std::string("the update's trusted comment does not match its signature")};
   }
-  return std::string(trusted);
+  return trusted;
 }
 
 }  // namespace quorvel::update

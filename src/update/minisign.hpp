@@ -2,22 +2,18 @@
 // Signatures in the minisign format over Ed25519: the legacy form signs the
 // file itself, the prehashed form ("ED") its BLAKE2b-512 digest. Both carry a
 // trusted comment under a second signature, which is checked too.
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "update/minisign_text.hpp"
 #include "util/result.hpp"
 
 namespace quorvel::update {
 
-struct MinisignKey {
-  std::array<std::uint8_t, 8> key_id{};
-  std::array<std::uint8_t, 32> public_key{};
-};
+using MinisignKey = MinisignPublicKey;
 
-// The key's base64 line, alone or under its "untrusted comment:" line.
+// The key's base64 line alone, or a .pub file's text (read as minisign -p reads it).
 Result<MinisignKey, std::string> parse_minisign_key(std::string_view text);
 
 // The trusted comment when `signature_text` (a .minisig file's text) is a

@@ -54,15 +54,24 @@ class UpdateTest : public AccountTest {
 
   std::string public_key(const std::string& name = "key") { return read_file(keys / (name + ".pub")); }
 
+  // The trusted comment a release is signed with: minisign's default fields
+  // and the version and platform it is for.
+  static std::string signed_comment(const std::string& version = kReleaseVersion,
+                                    const std::string& platform = "linux-x86_64") {
+    return "timestamp:1800000000\tfile:quorvel-" + version + ".AppImage\tversion:" + version +
+           "\tplatform:" + platform;
+  }
+
   // The .minisig text of `bytes` signed with key `name`; `legacy` signs the
   // bytes themselves rather than their digest.
-  std::string sign(const std::string& bytes, const std::string& name = "key", bool legacy = false) {
+  std::string sign(const std::string& bytes, const std::string& name = "key", bool legacy = false,
+                   const std::string& comment = signed_comment()) {
     const fs::path file = keys / "release.bin";
     const fs::path sig = keys / "release.minisig";
     write_file(file, bytes, 0644);
     fs::remove(sig);
     EXPECT_EQ(sh("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + q(keys / (name + ".sec")) + " -m " +
-                 q(file) + " -x " + q(sig) + " -t 'quorvel 1.4.0'"),
+                 q(file) + " -x " + q(sig) + " -t " + q(comment)),
               0);
     return read_file(sig);
   }

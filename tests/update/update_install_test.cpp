@@ -59,6 +59,7 @@ TEST_F(UpdateTest, AFailedInstallationShowsWhyKeepsTheAgentAndDropsTheRelease) {
     std::function<void(update::AppImageUpdaterOptions&)> setup;  // publishes the release
     std::string error;
     std::size_t downloads;  // per attempt
+    std::string version = kReleaseVersion;  // the one the server offers
   };
   const Case cases[] = {
       {"no AppImage", [&](auto& o) { publish_good(); o.appimage.reset(); },
@@ -71,6 +72,25 @@ TEST_F(UpdateTest, AFailedInstallationShowsWhyKeepsTheAgentAndDropsTheRelease) {
        "the update's signature does not match the file", 1},
       {"not a signature", [&](auto&) { publish(kReleaseVersion, "c2lnbmVk", kNewAgent); },
        "the update's signature is not in the minisign format", 1},
+      {"an old release offered as a newer one", [&](auto&) {
+         publish("9.9.9", sign(kNewAgent, "key", false, signed_comment("1.2.0")), kNewAgent);
+       },
+       "the update is signed as version 1.2.0, but the server offered 9.9.9", 1, "9.9.9"},
+      {"a release for another platform", [&](auto&) {
+         publish(kReleaseVersion, sign(kNewAgent, "key", false, signed_comment(kReleaseVersion, "linux-aarch64")),
+                 kNewAgent);
+       },
+       "the update is signed for linux-aarch64, not for linux-x86_64", 1},
+      {"a comment that names no version", [&](auto&) {
+         publish(kReleaseVersion, sign(kNewAgent, "key", false, "quorvel 1.4.0"), kNewAgent);
+       },
+       "the update's signed comment does not name its version and platform", 1},
+      {"a changed trusted comment", [&](auto&) {
+         std::string signature = sign(kNewAgent, "key", false, signed_comment("1.2.0"));
+         signature.replace(signature.find("version:1.2.0"), 13, "version:1.4.0");
+         publish(kReleaseVersion, signature, kNewAgent);
+       },
+       "the update's trusted comment does not match its signature", 1},
       {"no file on the server", [&](auto&) { publish(kReleaseVersion, sign(kNewAgent), std::nullopt); },
        "Download request failed with status: 404", 1},
       {"storage failing", [&](auto&) {
@@ -84,20 +104,20 @@ TEST_F(UpdateTest, AFailedInstallationShowsWhyKeepsTheAgentAndDropsTheRelease) {
     SCOPED_TRACE(c.name);
     update::AppImageUpdaterOptions o = options();
     c.setup(o);
-    const std::size_t before = downloads();
+    const std::size_t before = downloads(c.version);
     start_checker(std::move(o));
     advance_ms(0);
-    const Json failed = update_json(kReleaseVersion, false, false, c.error);
+    const Json failed = update_json(c.version, false, false, c.error);
     EXPECT_EQ(update_status(), failed);
-    EXPECT_EQ(downloads(), before + c.downloads);
+    EXPECT_EQ(downloads(c.version), before + c.downloads);
     // Dropped: the passes that follow do not try it again...
     advance_ms(180'000);
-    EXPECT_EQ(downloads(), before + c.downloads);
+    EXPECT_EQ(downloads(c.version), before + c.downloads);
     EXPECT_EQ(update_status(), failed);
     // ...until a check offers it again.
     ok("install_update");
     advance_ms(0);
-    EXPECT_EQ(downloads(), before + 2 * c.downloads);
+    EXPECT_EQ(downloads(c.version), before + 2 * c.downloads);
     EXPECT_EQ(update_status(), failed);
 
     EXPECT_EQ(read_file(appimage), "the running agent");
@@ -105,6 +125,25 @@ TEST_F(UpdateTest, AFailedInstallationShowsWhyKeepsTheAgentAndDropsTheRelease) {
     EXPECT_EQ(folder(), std::vector<std::string>{"Quorvel.AppImage"});
     EXPECT_TRUE(restarted_with.empty());
   }
+}
+
+// The check never offers an older version; the installer refuses one all the
+// same, should a release reach it some other way.
+TEST_F(UpdateTest, TheInstallerRefusesARollbackSignedAsWhatItIs) {
+  const std::string signature = sign(kNewAgent, "key", false, signed_comment("1.2.0"));
+  publish("1.2.0", signature, kNewAgent);
+  update::AppImageUpdater updater(options());
+  const update::UpdateRelease old{.version = "1.2.0",
+                                  .notes = "",
+                                  .pub_date = "",
+                                  .url = server.url() + "/downloads/quorvel-1.2.0.AppImage",
+                                  .signature = signature};
+  const auto installed = updater.download_and_install(old);
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error(), "the update's version 1.2.0 is not newer than this agent's 1.3.0");
+  EXPECT_EQ(downloads("1.2.0"), 1u);
+  EXPECT_EQ(read_file(appimage), "the running agent");
+  EXPECT_EQ(folder(), std::vector<std::string>{"Quorvel.AppImage"});
 }
 
 TEST_F(UpdateTest, DuringTheDownloadTheSnapshotSaysInstallingAndTheEngineStaysFree) {
