@@ -19,7 +19,7 @@ api::ApiResult send_note(const UploadContext& ctx, const db::PendingNote& note) 
   body.body = note.body;
   std::string path = "/notes/";
   path += note.note_id;
-  return ctx.client.send_with_refresh("PUT", path, api::note_body(body));
+  return ctx.send("PUT", path, api::note_body(body));
 }
 
 void record_retry(const UploadContext& ctx, const std::string& id, const std::string& text, bool failed) {

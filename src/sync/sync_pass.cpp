@@ -41,7 +41,9 @@ void end_pass(const UploadContext& ctx, const BatchOutcome& last, std::int64_t t
   s->sync.syncing = false;
   switch (last.kind) {
     case BatchOutcome::Kind::Done: {
-      s->sync.online = true;
+      // A pass that sent nothing knows nothing of the network: the flag stays
+      // as the heartbeat left it, so its return still releases what waits.
+      if (ctx.reached_server) s->sync.online = true;
       s->sync.last_error.reset();
       s->sync.last_sync_at_ms = ctx.now_ms();
       engine.refresh_figures(*s);

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "sync/heartbeat_loop.hpp"
 #include "sync/upload_loop.hpp"
 #include "upload_fixture.hpp"
 
@@ -186,6 +187,32 @@ TEST_F(UploadTest, WithTheNetworkDownOnlyTheFirstIntervalWaitsAndSyncNowCatchesU
   EXPECT_EQ(sync["online"], true);
   EXPECT_TRUE(sync["lastError"].is_null());
   for (const std::string& id : {first, second, third}) EXPECT_EQ(interval(id, "synced"), 1);
+}
+
+// The server back after an outage: the first heartbeat that reaches it makes
+// the network-failed intervals due, even when an upload pass with nothing to
+// send ran in between, and they go up within seconds, not after their delay.
+TEST_F(UploadTest, TheNetworksReturnReleasesWhatItHeldAfterAPassWithNothingToSend) {
+  engine->upload_nudge()->take();
+  sync::start_upload_loop(engine);
+  const std::string id = add_interval({.sync_attempts = 5});
+  fault({{"path", "/api/v1/telemetry/intervals"}, {"drop", true}});
+  pass();
+  ASSERT_EQ(interval(id, "next_attempt_at"), now_s() + 960);
+  fault({{"path", "/api/v1/telemetry/heartbeat"}, {"drop", true}});
+  sync::send_heartbeat(engine);
+  ASSERT_EQ(snapshot()["sync"]["online"], false);
+
+  // Nothing is due, so nothing is asked: the pass learns nothing of the network.
+  pass();
+  EXPECT_EQ(sent_count(id), 1u);
+  EXPECT_EQ(snapshot()["sync"]["online"], false);
+
+  sync::send_heartbeat(engine);
+  EXPECT_EQ(snapshot()["sync"]["online"], true);
+  EXPECT_EQ(interval(id, "next_attempt_at"), 0);
+  advance_ms(6'000);
+  EXPECT_EQ(interval(id, "synced"), 1);
 }
 
 TEST_F(UploadTest, AScreenshotTheServerLacksIsUploadedAgain) {
