@@ -65,6 +65,24 @@ ActivitySummary ActivityMonitor::take_segment(std::int64_t start, std::int64_t e
   return s;
 }
 
+namespace {
+
+// Saturating: a reset between the read and here leaves less than was read.
+void subtract(std::atomic<std::uint32_t>& counter, std::uint32_t read) {
+  std::uint32_t now = counter.load();
+  while (!counter.compare_exchange_weak(now, now > read ? now - read : 0)) {
+  }
+}
+
+}  // namespace
+
+void ActivityMonitor::consume_segment(std::int64_t start, const ActivitySummary& read) {
+  SlotBucket& b = bucket_for(start);
+  for (auto& flag : b.second_flags) flag.store(0);
+  subtract(b.keystrokes, read.keystrokes);
+  subtract(b.mouse_clicks, read.mouse_clicks);
+}
+
 void ActivityMonitor::reset_slot(std::int64_t t) {
   SlotBucket& b = bucket_for(t);
   for (auto& flag : b.second_flags) flag.store(0);

@@ -38,6 +38,10 @@ class ActivityMonitor {
   void record_event(InputKind kind, std::int64_t t) noexcept;
   ActivitySummary peek_segment(std::int64_t start, std::int64_t end) const;
   ActivitySummary take_segment(std::int64_t start, std::int64_t end);
+  // A committed close's read leaves the slot: the flags are cleared and the
+  // counters lose what was read, so input that came after the read stays for
+  // the slot's next segment.
+  void consume_segment(std::int64_t start, const ActivitySummary& read);
   void reset_slot(std::int64_t t);
   void set_counting(bool counting) { counting_.exchange(counting); }
   bool counting() const { return counting_.load(); }

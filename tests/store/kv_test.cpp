@@ -60,8 +60,11 @@ TEST_F(KvTest, DeviceIdIsKeptWhenValidAndReplacedOtherwise) {
     std::optional<std::string> stored;
     bool kept;
   };
+  // Upper case is the same id written another way: kept, stored and sent in lower case.
   for (const Case& c : {Case{"missing", std::nullopt, false}, Case{"not a uuid", "device-1", false},
-                        Case{"empty", "", false}, Case{"valid", valid, true}}) {
+                        Case{"empty", "", false}, Case{"valid", valid, true},
+                        Case{"upper case", "8F14E45F-CEEA-467F-A0E6-1A2B3C4D5E6F", true},
+                        Case{"mixed case", "8f14E45F-ceea-467F-a0E6-1a2b3C4D5E6F", true}}) {
     SCOPED_TRACE(c.name);
     if (c.stored) {
       ASSERT_TRUE(store_->kv_set("device_id", *c.stored).ok());

@@ -128,6 +128,31 @@ TEST(ActivityMonitorTest, TakeEmptiesTheWholeBucketButCountsOnlyItsRange) {
   EXPECT_EQ(next.keystrokes, 1u);
 }
 
+// A close reads, writes, and only then consumes what it read: input that came
+// in between stays for the slot's next segment, and the other slot is untouched.
+TEST(ActivityMonitorTest, ConsumingAReadKeepsInputThatCameAfterIt) {
+  ActivityMonitor m(kSlot);
+  m.set_counting(true);
+  for (int i = 0; i < 3; ++i) m.record_event(InputKind::KeyPress, kSlot + 10 + i);
+  m.record_event(InputKind::ButtonPress, kSlot + 20);
+  m.record_event(InputKind::KeyPress, kSlot + 600 + 1);
+  const ActivitySummary read = m.peek_segment(kSlot, kSlot + 300);
+  m.record_event(InputKind::KeyPress, kSlot + 300);
+  m.record_event(InputKind::ButtonPress, kSlot + 300);
+
+  m.consume_segment(kSlot, read);
+  const ActivitySummary left = whole_slot(m, kSlot);
+  EXPECT_EQ(left.active_seconds, 0);
+  EXPECT_EQ(left.keystrokes, 1u);
+  EXPECT_EQ(left.mouse_clicks, 1u);
+  EXPECT_EQ(whole_slot(m, kSlot + 600).keystrokes, 1u);
+
+  // Never below zero, whatever reset the counters meanwhile.
+  m.reset_slot(kSlot);
+  m.consume_segment(kSlot, read);
+  EXPECT_EQ(whole_slot(m, kSlot).keystrokes, 0u);
+}
+
 TEST(ActivityMonitorTest, ResetClearsOnlyTheBucketOfItsSlot) {
   ActivityMonitor m(0);
   m.set_counting(true);

@@ -38,7 +38,7 @@ StepOutcome roll_over_slots(TickContext& ctx) {
 StepStatus save_periodically(TickContext& ctx) {
   TrackingSession& t = ctx.session;
   if (ctx.clock.now - t.last_save < kSaveEverySeconds) return ok_unit;
-  const db::IntervalRow row = segment_figures(ctx.engine, ctx.state, t, ctx.clock.now, false);
+  const db::IntervalRow row = segment_figures(ctx.engine, ctx.state, t, ctx.clock.now);
   const std::optional<std::string> sites = segment_sites_json(t, row.total_seconds);
   auto saved = ctx.engine.store().with_lock([&](db::Connection& conn) -> db::StoreResult<Unit> {
     auto tx = db::begin_transaction(conn);

@@ -22,6 +22,7 @@ std::int64_t now_s(const Engine& engine) { return floor_div(engine.host().wall_m
 // What a close writes, decided before the store is touched.
 struct ClosePlan {
   db::IntervalRow row;
+  activity::ActivitySummary read;  // taken from the monitor once the close commits
   std::optional<std::string> sites_json;
   std::optional<std::int64_t> hold_until;
   bool held = false;
@@ -29,7 +30,7 @@ struct ClosePlan {
 
 ClosePlan plan_close(const Engine& engine, const EngineState& s, const TrackingSession& session, std::int64_t t) {
   ClosePlan p;
-  p.row = segment_figures(engine, s, session, t, true);
+  p.row = segment_figures(engine, s, session, t, &p.read);
   const std::int64_t last_input = engine.monitor().last_input_at();
   const auto& timeout = s.policy.policy.idle_timeout_seconds;
   if (t - last_input >= kGraceAfterSeconds && !s.idle && timeout) {
@@ -53,7 +54,9 @@ db::StoreResult<std::vector<std::string>> write_close(db::Connection& conn, cons
   return std::vector<std::string>{};
 }
 
-void after_close(const Engine& engine, EngineState& s, const ClosePlan& p, const std::vector<std::string>& files) {
+void after_close(const Engine& engine, EngineState& s, const TrackingSession& session, const ClosePlan& p,
+                 const std::vector<std::string>& files) {
+  engine.monitor().consume_segment(session.segment_start, p.read);
   if (p.hold_until && p.row.total_seconds > 0) s.hold_pending = true;
   db::remove_screenshot_files(engine.screenshots_dir(), files);
 }
@@ -126,7 +129,7 @@ Status<CommandError> close_segment(const Engine& engine, EngineState& s, const T
     return paths;
   });
   if (!files) return Err{local_db_error(files.error().message)};
-  after_close(engine, s, plan, *files);
+  after_close(engine, s, session, plan, *files);
   return ok_unit;
 }
 
@@ -154,7 +157,7 @@ SegmentResult close_and_reopen(const Engine& engine, EngineState& s, const Track
     return paths;
   });
   if (!files) return Err{local_db_error(files.error().message)};
-  after_close(engine, s, plan, *files);
+  after_close(engine, s, session, plan, *files);
   after_open(engine, s, next);
   return next;
 }

@@ -23,11 +23,11 @@ struct SegmentStart {
 
 using SegmentResult = Result<TrackingSession, CommandError>;
 
-// The row's figures at time t (unix seconds). `final` takes the slot's
-// activity and resets it, so the next segment of the slot starts from zero;
-// otherwise the activity is only read.
+// The row's figures at time t (unix seconds). The slot's activity is only
+// read, never taken: a close takes what it wrote (`read`) from the monitor
+// once its write has committed, so a failed write loses no input.
 db::IntervalRow segment_figures(const Engine& engine, const EngineState& state, const TrackingSession& session,
-                                std::int64_t t, bool final);
+                                std::int64_t t, activity::ActivitySummary* read = nullptr);
 
 // The segment's web sites as stored beside its row; nullopt when there are
 // none or the policy copy records no sites.

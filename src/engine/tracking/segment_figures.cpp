@@ -23,14 +23,14 @@ std::optional<std::string> segment_sites_json(const TrackingSession& t, std::int
 }
 
 db::IntervalRow segment_figures(const Engine& engine, const EngineState& s, const TrackingSession& t,
-                                std::int64_t at, bool final) {
+                                std::int64_t at, activity::ActivitySummary* read) {
   assert(t.slot_end() >= t.segment_start);
   const std::int64_t end = std::clamp(at, t.segment_start, t.slot_end());
   const std::int64_t total = end - t.segment_start;
 
   activity::ActivityMonitor& monitor = engine.monitor();
-  const activity::ActivitySummary act =
-      final ? monitor.take_segment(t.segment_start, end) : monitor.peek_segment(t.segment_start, end);
+  const activity::ActivitySummary act = monitor.peek_segment(t.segment_start, end);
+  if (read) *read = act;
 
   db::IntervalRow r;
   r.interval_id = t.interval_id;
