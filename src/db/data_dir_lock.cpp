@@ -8,7 +8,19 @@
 #include <cstring>
 #include <utility>
 
+#include "util/log.hpp"
+
 namespace quorvel::db {
+
+namespace {
+
+// What a file system says when it keeps no locks at all (some NFS and CIFS
+// mounts), as opposed to a lock that someone holds.
+bool locks_unsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+}  // namespace
 
 StoreResult<DataDirLock> DataDirLock::acquire(const std::filesystem::path& data_dir) {
   const std::filesystem::path file = data_dir / kLockFileName;
@@ -21,11 +33,21 @@ StoreResult<DataDirLock> DataDirLock::acquire(const std::filesystem::path& data_
   // the file elsewhere in the process cannot drop it.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    ::close(fd);
     if (error == EWOULDBLOCK) {
+      ::close(fd);
       return Err{StoreError{"another Quorvel agent is already using " + data_dir.string() +
                             "; quit it before starting this one"}};
     }
+    // A home on such a file system must still start: the lock only guards
+    // against a second agent, which is rare, while refusing would stop every start.
+    if (locks_unsupported(error)) {
+      log::warn(log::db(),
+                "the file system of {} keeps no locks ({}); going on without the lock, so a second "
+                "agent on it would not be refused",
+                data_dir.string(), std::strerror(error));
+      return DataDirLock(fd);
+    }
+    ::close(fd);
     return Err{StoreError{"cannot lock " + file.string() + ": " + std::strerror(error)}};
   }
   return DataDirLock(fd);

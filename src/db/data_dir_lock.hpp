@@ -16,7 +16,8 @@ inline constexpr const char* kLockFileName = "quorvel.lock";
 class DataDirLock {
  public:
   // Fails at once, with a text that names the directory, when another open
-  // lock (from any process, this one included) holds it.
+  // lock (from any process, this one included) holds it. On a file system
+  // that keeps no locks it logs a warning and succeeds without one.
   static StoreResult<DataDirLock> acquire(const std::filesystem::path& data_dir);
 
   DataDirLock(DataDirLock&& other) noexcept;
