@@ -46,7 +46,8 @@ Result<std::optional<UpdateRelease>, std::string> AppImageUpdater::check(const s
   return check_for_release(endpoint, options_.http);
 }
 
-Status<std::string> AppImageUpdater::download_and_install(const UpdateRelease& release) {
+Result<InstallOutcome, std::string> AppImageUpdater::download_and_install(const UpdateRelease& release,
+                                                                         const ReplaceGate& may_replace) {
   if (!options_.appimage) {
     return Err{std::string("this agent is not running from an AppImage and cannot replace itself")};
   }
@@ -65,7 +66,9 @@ Status<std::string> AppImageUpdater::download_and_install(const UpdateRelease& r
   if (auto signed_as = check_signed_release(*verified, release.version, kAgentVersion); !signed_as) {
     return Err{std::move(signed_as).error()};
   }
-  return file->replace(appimage, *mode);
+  if (!may_replace()) return InstallOutcome::postponed;
+  if (auto replaced = file->replace(appimage, *mode); !replaced) return Err{std::move(replaced).error()};
+  return InstallOutcome::installed;
 }
 
 void AppImageUpdater::restart() {

@@ -29,7 +29,8 @@ class AppImageUpdater final : public UpdateFacility {
   explicit AppImageUpdater(AppImageUpdaterOptions options) : options_(std::move(options)) {}
 
   Result<std::optional<UpdateRelease>, std::string> check(const std::string& endpoint) override;
-  Status<std::string> download_and_install(const UpdateRelease& release) override;
+  Result<InstallOutcome, std::string> download_and_install(const UpdateRelease& release,
+                                                           const ReplaceGate& may_replace) override;
   void restart() override;
 
  private:

@@ -60,12 +60,29 @@ void install_step(engine::Engine& engine, UpdateFacility& facility, TaskState& t
     u.error.reset();
   }
   log::info(log::shell(), "installing Quorvel {}", task.held->version);
-  auto installed = facility.download_and_install(*task.held);
+  // A timer started during the download wins: the update waits for its stop.
+  // Past this gate no timer starts until the restart.
+  const ReplaceGate may_replace = [&engine] {
+    auto s = engine.lock();
+    if (timer_busy(*s)) {
+      s->update.installing = false;
+      s->update.deferred = true;
+      return false;
+    }
+    s->update.restarting = true;
+    return true;
+  };
+  auto installed = facility.download_and_install(*task.held, may_replace);
   if (!installed) {
     task.held.reset();
     auto s = engine.lock();
     s->update.installing = false;
+    s->update.restarting = false;
     s->update.error = std::move(installed).error();
+    return;
+  }
+  if (*installed == InstallOutcome::postponed) {
+    log::info(log::shell(), "the timer started during the download: the update waits until it stops");
     return;
   }
   task.held.reset();

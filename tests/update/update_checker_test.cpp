@@ -5,7 +5,6 @@
 namespace quorvel::test {
 namespace {
 
-constexpr const char* kWebsite = "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11";
 Json nothing() { return update_json(std::nullopt, false, false, std::nullopt); }
 
 TEST_F(UpdateTest, SignedOutNothingIsAskedAndTheFirstPassAfterSignInChecks) {

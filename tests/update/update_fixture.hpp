@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 inline constexpr const char* kReleaseVersion = "1.4.0";
 inline constexpr const char* kNewAgent = "#!/bin/sh\necho the new agent\n";
+inline constexpr const char* kWebsite = "6a1e3b52-8c4d-4f1a-b7e2-3d9c5a0f1e11";  // a project of the demo seed
 
 // The snapshot's `update` as the test expects it.
 inline Json update_json(std::optional<std::string> available, bool deferred, bool installing,
@@ -100,6 +101,7 @@ class UpdateTest : public AccountTest {
                 [this](const fs::path& p) {
                   restarted_with.push_back(p);
                   update_at_restart = snapshot()["update"];
+                  if (at_restart) at_restart();
                 },
             .http = server.trusting_settings()};
   }
@@ -129,6 +131,7 @@ class UpdateTest : public AccountTest {
   std::optional<runtime::JobId> checker;
   std::vector<fs::path> restarted_with;
   Json update_at_restart;
+  std::function<void()> at_restart;  // runs inside the restart, before the process would end
 };
 
 }  // namespace quorvel::test

@@ -138,7 +138,7 @@ TEST_F(UpdateTest, TheInstallerRefusesARollbackSignedAsWhatItIs) {
                                   .pub_date = "",
                                   .url = server.url() + "/downloads/quorvel-1.2.0.AppImage",
                                   .signature = signature};
-  const auto installed = updater.download_and_install(old);
+  const auto installed = updater.download_and_install(old, [] { return true; });
   ASSERT_FALSE(installed.ok());
   EXPECT_EQ(installed.error(), "the update's version 1.2.0 is not newer than this agent's 1.3.0");
   EXPECT_EQ(downloads("1.2.0"), 1u);
@@ -162,6 +162,39 @@ TEST_F(UpdateTest, DuringTheDownloadTheSnapshotSaysInstallingAndTheEngineStaysFr
   pass.join();
   EXPECT_EQ(seen, update_json(kReleaseVersion, false, true, std::nullopt));
   EXPECT_EQ(update_status(), update_json(kReleaseVersion, false, false, "the update was signed with another key"));
+}
+
+// A timer started while the update downloads is not cut short: the update
+// waits for the timer's stop; once past that last check, no timer starts
+// until the restart.
+TEST_F(UpdateTest, ATimerStartedDuringTheDownloadPostponesTheUpdateUntilItStops) {
+  const Json start_args{{"projectId", kWebsite}, {"taskId", nullptr}};
+  sign_in();
+  publish_good();
+  fault({{"path", "/downloads/*"}, {"hold", true}, {"count", 1}});
+  start_checker();
+  std::thread pass([&] { advance_ms(0); });
+  for (int i = 0; i < 500 && update_status()["installing"] != true; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(update_status()["installing"], true);
+  ok("start_timer", start_args);
+  server.admin("POST", "/__admin/faults/release");
+  pass.join();
+  EXPECT_EQ(update_status(), update_json(kReleaseVersion, true, false, std::nullopt));
+  EXPECT_EQ(read_file(appimage), "the running agent");
+  EXPECT_EQ(folder(), std::vector<std::string>{"Quorvel.AppImage"});
+  EXPECT_TRUE(restarted_with.empty());
+  EXPECT_EQ(snapshot()["tracking"], true);
+
+  Json refused;
+  at_restart = [&] { refused = failed("start_timer", start_args); };
+  ok("stop_timer");
+  advance_ms(0);
+  EXPECT_EQ(read_file(appimage), kNewAgent);
+  ASSERT_EQ(restarted_with.size(), 1u);
+  EXPECT_EQ(refused["code"], "UPDATE_RESTARTING");
+  EXPECT_EQ(snapshot()["tracking"], false);
 }
 
 // The simulator starts the checker with the facility the app builds: the

@@ -11,6 +11,9 @@ struct UpdateStatus {
   bool installing = false;
   std::optional<std::string> error;
   bool check_requested = false;
+  // The new file is in place and the agent is about to restart into it: no
+  // timer may start now, as the restart would stop it at once.
+  bool restarting = false;
 };
 
 }  // namespace quorvel::engine

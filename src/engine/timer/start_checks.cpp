@@ -29,6 +29,10 @@ CommandError task_required_error() {
 std::optional<CommandError> start_refusal(const EngineState& s, const std::optional<std::string>& task_id,
                                           std::int64_t now) {
   const PolicyState& p = s.policy;
+  if (s.update.restarting) {
+    return refusal("UPDATE_RESTARTING",
+                   "Quorvel has just installed an update and is restarting. Start the timer again in a moment.");
+  }
   if (s.account_suspended) {
     return refusal("ACCOUNT_SUSPENDED", "Your Quorvel account is suspended (" + *s.account_suspended + ").");
   }

@@ -9,7 +9,8 @@
 
 namespace quorvel::engine {
 
-// The first refusal in the fixed order (suspended account, unsupported
+// The first refusal in the fixed order (a restart into an installed update,
+// suspended account, unsupported
 // version, tracking off, no policy yet, unacknowledged policy, missing task,
 // used-up limit), or nullopt. `now` in unix seconds.
 std::optional<CommandError> start_refusal(const EngineState& state, const std::optional<std::string>& task_id,
