@@ -28,6 +28,8 @@ struct TrackingSession {
   std::string project_id;
   std::optional<std::string> task_id;
   std::int64_t started_at = 0;  // unix seconds; kept across slots
+  // Where the run a note covers began: the start, or the last task switch.
+  std::int64_t run_started_at = 0;  // unix seconds
   std::int64_t slot_index = 0;
   std::int64_t segment_start = 0;  // unix seconds; never before the slot start
   AppliedPolicy applied;

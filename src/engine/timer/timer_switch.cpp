@@ -21,10 +21,13 @@ TimerResult switch_task(Engine& engine, const std::string& project_id, const std
     return Err{std::move(closed).error()};
   }
   end_note(engine, old, now);
-  // A switch starts a new run: the note stays with the old one.
+  // A switch starts a new run for notes: the note stays with the old one and
+  // the next covers only the new task. The session's start stays, so an idle
+  // period may still span the switch.
   auto next = open_segment(engine, *s,
                            {project_id, task_id, now, old.started_at, session_policy(s->policy, &old.applied)});
   if (!next) return Err{std::move(next).error()};
+  next->run_started_at = now;
   s->tracking = std::move(next).value();
   engine.refresh_figures(*s);
   engine.nudge_heartbeat();

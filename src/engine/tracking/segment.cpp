@@ -67,6 +67,7 @@ TrackingSession new_session(SegmentStart&& start) {
   t.project_id = std::move(start.project_id);
   t.task_id = std::move(start.task_id);
   t.started_at = start.session_start;
+  t.run_started_at = start.session_start;
   t.slot_index = util::slot_index(start.start);
   t.segment_start = start.start;
   t.last_save = start.start;
@@ -98,6 +99,12 @@ void after_open(const Engine& engine, EngineState& s, const TrackingSession& t) 
   const AgentPolicy& p = t.applied.policy;
   plan_screenshots(s.screenshots.schedule, t.segment_start, p.screenshots_per_slot, p.screenshots_per_slot_min,
                    engine.random());
+}
+
+// The next segment of a run keeps its note and where the run began.
+void carry_run(const TrackingSession& from, TrackingSession& to) {
+  to.note = from.note;
+  to.run_started_at = from.run_started_at;
 }
 
 SegmentStart next_segment_of(const EngineState& s, const TrackingSession& session, std::int64_t t) {
@@ -135,7 +142,7 @@ Status<CommandError> close_segment(const Engine& engine, EngineState& s, const T
 
 SegmentResult reopen_segment(const Engine& engine, EngineState& s, const TrackingSession& session, std::int64_t t) {
   auto next = open_segment(engine, s, next_segment_of(s, session, t));
-  if (next) next->note = session.note;
+  if (next) carry_run(session, *next);
   return next;
 }
 
@@ -144,7 +151,7 @@ SegmentResult close_and_reopen(const Engine& engine, EngineState& s, const Track
   if (!s.session) return Err{not_signed_in()};
   const ClosePlan plan = plan_close(engine, s, session, close_at);
   TrackingSession next = new_session(next_segment_of(s, session, reopen_at));
-  next.note = session.note;
+  carry_run(session, next);
   const db::IntervalRow opening = opening_row(engine, s, next);
   const std::int64_t created_at = now_s(engine);
   auto files = engine.store().with_lock([&](db::Connection& conn) -> db::StoreResult<std::vector<std::string>> {

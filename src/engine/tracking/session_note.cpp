@@ -37,7 +37,7 @@ Result<Json, CommandError> set_note(Engine& engine, const std::string& typed) {
   const std::int64_t now = floor_div(engine.host().wall_ms(), 1000);
   auto saved = engine.store().with_lock([&](db::Connection& conn) {
     return conn.execute(db::cached(kSaveNote), id, s->session->user.id, s->session->user.organization_id,
-                        t.project_id, t.task_id, t.started_at * 1000, now * 1000, body, now);
+                        t.project_id, t.task_id, t.run_started_at * 1000, now * 1000, body, now);
   });
   if (!saved) return Err{local_db_error(saved.error().message)};
   t.note = SessionNote{id, body};

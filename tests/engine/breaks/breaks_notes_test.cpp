@@ -1,5 +1,7 @@
 // Breaks pause the timer and resume on the same selection; a note follows
 // the run it belongs to.
+#include <algorithm>
+
 #include "db/local_store.hpp"
 #include "engine/breaks/breaks.hpp"
 #include "engine/tracking/session_note.hpp"
@@ -72,6 +74,40 @@ TEST_F(BreaksAndNotesTest, OneRowPerRunWhoseEndFollowsTheRun) {
   // The next run starts without a note.
   start_ok();
   EXPECT_TRUE(snapshot()["note"].is_null());
+}
+
+TEST_F(BreaksAndNotesTest, AfterASwitchTheNewNoteCoversOnlyTheNewTask) {
+  set_policy([](engine::PolicyState& p) { p.policy.idle_timeout_seconds.reset(); });
+  start_ok("proj-1");
+  ASSERT_TRUE(engine::set_note(*engine, "on one").ok());
+  advance(300);  // 10:05
+  ASSERT_TRUE(engine::switch_task(*engine, "proj-2", std::nullopt).ok());
+  advance(60);
+  ASSERT_TRUE(engine::set_note(*engine, "on two").ok());
+  advance(60);  // across a slot roll-over and a stop, the run keeps its start
+  advance(540);
+  ASSERT_TRUE(engine::stop_tracking(*engine).ok());
+  auto stored = notes();
+  std::sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.started_at < b.started_at; });
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].body, "on one");
+  EXPECT_EQ(stored[0].started_at, at_utc(10, 0, 0));
+  EXPECT_EQ(stored[0].ended_at, at_utc(10, 5, 0));
+  EXPECT_EQ(stored[1].body, "on two");
+  EXPECT_EQ(stored[1].started_at, at_utc(10, 5, 0));
+  EXPECT_EQ(stored[1].ended_at, at_utc(10, 16, 0));
+}
+
+TEST_F(BreaksAndNotesTest, AnIdleStopEndsTheNoteWhereTheIdleTimeBegan) {
+  start_ok();
+  input();
+  ASSERT_TRUE(engine::set_note(*engine, "then away").ok());
+  advance(900);  // asked at 10:05, stopped at 10:15
+  ASSERT_FALSE(tracking());
+  ASSERT_EQ(snapshot()["notice"]["code"], "IDLE_AUTO_STOP");
+  const auto stored = notes();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].ended_at, at_utc(10, 0, 1));
 }
 
 TEST_F(BreaksAndNotesTest, ABlankNoteForgetsTheNoteButKeepsTheRow) {
