@@ -24,12 +24,14 @@ StepOutcome detect_idle(TickContext& ctx) {
   const std::int64_t last_input = ctx.engine.monitor().last_input_at();
   if (now - last_input < *timeout) return std::optional<Notice>{};
 
-  const IdleState idle{std::max(last_input + 1, ctx.session.started_at), now + std::max<std::int64_t>(*timeout, 600)};
+  const std::int64_t since = std::min(std::max(last_input + 1, ctx.session.started_at), now);
+  const IdleState idle{since, now + std::max<std::int64_t>(*timeout, 600)};
   // Everything that ended after the idle period began waits for the answer:
-  // closed rows, rows in a grace period and the open row.
+  // closed rows, rows in a grace period and the open row. Rows recorded before
+  // the wall clock was set back lie after now and are no part of it.
   auto held = ctx.engine.store().with_lock([&](db::Connection& conn) {
-    return conn.execute("UPDATE local_intervals SET held = 1 WHERE synced = 0 AND ended_at > ?1",
-                        idle.idle_since * 1000);
+    return conn.execute("UPDATE local_intervals SET held = 1 WHERE synced = 0 AND ended_at > ?1 AND started_at <= ?2",
+                        idle.idle_since * 1000, now * 1000);
   });
   // Asked again next tick: the question is only pending once its rows are held.
   if (!held) return Err{held.error().message};
@@ -44,8 +46,9 @@ StepOutcome detect_idle(TickContext& ctx) {
 
 StepOutcome auto_stop_idle(TickContext& ctx) {
   const IdleState idle = *ctx.state.idle;
-  // A segment that began after the idle period is empty here and goes.
-  const std::int64_t close_at = std::max(idle.idle_since, ctx.session.segment_start);
+  // A segment that began after the idle period is empty here and goes; none
+  // is closed after now.
+  const std::int64_t close_at = std::min(std::max(idle.idle_since, ctx.session.segment_start), ctx.clock.now);
   if (auto closed = close_segment(ctx.engine, ctx.state, ctx.session, close_at); !closed) {
     return Err{closed.error().message};
   }
@@ -55,6 +58,8 @@ StepOutcome auto_stop_idle(TickContext& ctx) {
   db::remove_screenshot_files(ctx.engine.screenshots_dir(), *files);
   ctx.state.idle.reset();
   ctx.state.hold_pending = false;
+  // The discarded idle time is no part of the run its note covers.
+  ctx.run_ended_at = idle.idle_since;
   return std::optional<Notice>(notice_at(ctx.engine, "IDLE_AUTO_STOP",
                                          "The timer stopped after no activity. The idle time was not recorded.",
                                          idle.idle_since));

@@ -67,10 +67,10 @@ void run_tick(Engine& engine, SnapshotText& text) {
   if (!s->tracking) {
     forget_input_across_gap(engine, clock);
   } else {
-    TickContext ctx{engine, *s, std::move(*s->tracking), clock, std::move(foreground)};
+    TickContext ctx{engine, *s, std::move(*s->tracking), clock, std::move(foreground), std::nullopt};
     s->tracking.reset();
     if (auto stopped = track_one_tick(ctx)) {
-      announce_automatic_stop(engine, *s, ctx.session, std::move(*stopped), clock.now);
+      announce_automatic_stop(engine, *s, ctx.session, std::move(*stopped), ctx.run_ended_at.value_or(clock.now));
     } else {
       s->tracking = std::move(ctx.session);
     }

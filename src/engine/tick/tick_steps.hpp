@@ -31,6 +31,7 @@ struct TickContext {
   TrackingSession session;
   TickClock clock;
   std::optional<ForegroundSample> foreground;  // taken before the tick's lock; none when not sampling
+  std::optional<std::int64_t> run_ended_at;    // when a stop ends the run before now (unix seconds)
 };
 
 // nullopt: go on. A notice: the session's segment is closed and the timer

@@ -38,11 +38,13 @@ TEST_F(TickAt1003, AWallClockSetBackClosesWhereItWouldHaveBeenAndReopens) {
   advance(1);  // the clock would show 10:01:41; it shows 09:01:41
   const auto rows = intervals();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].started_at, at_utc(10, 0, 0));
-  EXPECT_EQ(rows[1].ended_at, at_utc(10, 1, 41));
-  EXPECT_FALSE(rows[1].is_open);
-  EXPECT_EQ(rows[0].started_at, at_utc(9, 1, 41));
-  EXPECT_TRUE(rows[0].is_open);
+  // The closed 101 s are carried into the new clock, before the new segment.
+  EXPECT_EQ(rows[0].started_at, at_utc(9, 0, 0));
+  EXPECT_EQ(rows[0].ended_at, at_utc(9, 1, 41));
+  EXPECT_EQ(rows[0].total_seconds, 101);
+  EXPECT_FALSE(rows[0].is_open);
+  EXPECT_EQ(rows[1].started_at, at_utc(9, 1, 41));
+  EXPECT_TRUE(rows[1].is_open);
   bool logged = false;
   for (const auto& l : log.lines()) logged |= l.find("wall clock moved by -3600s; segment closed and reopened") != std::string::npos;
   EXPECT_TRUE(logged);
