@@ -17,6 +17,7 @@ packages=(
   libwayland-dev wayland-protocols plasma-wayland-protocols
   sway xwayland foot wtype grim kwin-wayland libcap2-bin
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
+  gnome-shell xdg-desktop-portal-gnome
 )
 # Node may come from another packaging that bundles npm; only ask Debian for it when absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

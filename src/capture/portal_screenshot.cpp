@@ -139,6 +139,11 @@ class Request {
       return Err{"the screenshot portal did not answer within " + std::to_string(options.timeout.count()) + " ms"};
     }
     if (answer_.response == 1) return Err{std::string("the screenshot portal request was denied")};
+    // A stored "no" to the screenshot permission comes back as 2 without a
+    // dialog, as does a backend's own failure: the text covers both.
+    if (answer_.response == 2) {
+      return Err{std::string("the screenshot portal refused the screenshot or could not take it (response 2)")};
+    }
     if (answer_.response != 0) {
       return Err{"the screenshot portal request failed (response " + std::to_string(answer_.response) + ")"};
     }

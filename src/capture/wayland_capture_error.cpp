@@ -5,8 +5,14 @@ namespace {
 
 std::string portal_remedy(const wayland::DesktopSession& session) {
   if (session.desktop_is("GNOME")) {
-    return "Allow screenshots when GNOME asks (xdg-desktop-portal and xdg-desktop-portal-gnome must be installed), "
-           "or log out and choose \u201cGNOME on Xorg\u201d on the login screen.";
+    // GNOME asks once and keeps the answer: after a "Deny" it refuses
+    // without asking, so the user must clear that answer to be asked again.
+    return "Choose \u201cAllow\u201d when GNOME asks \u201cAllow Applications to Take Screenshots?\u201d. If it was "
+           "refused, GNOME remembers that: turn on screenshots for Quorvel in Settings \u2192 Apps \u2192 Quorvel "
+           "where it is listed, or clear the stored answer with \u201cflatpak permission-remove screenshot "
+           "screenshot\u201d, and GNOME asks again at the next screenshot. xdg-desktop-portal and "
+           "xdg-desktop-portal-gnome must be installed. Or log out and choose \u201cGNOME on Xorg\u201d on the "
+           "login screen.";
   }
   if (session.desktop_is("KDE")) {
     return "Allow screenshots when Plasma asks (xdg-desktop-portal and xdg-desktop-portal-kde must be installed), "

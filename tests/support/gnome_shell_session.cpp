@@ -172,6 +172,22 @@ Result<std::unique_ptr<GnomeShellSession>, std::string> GnomeShellSession::start
   // Only dconf may be started on demand: the shell's settings live there.
   std::error_code ec;
   fs::copy_file("/usr/share/dbus-1/services/ca.desrt.dconf.service", services / "ca.desrt.dconf.service", ec);
+  // The portal finds its backends in `portals` alone: GNOME's and the
+  // shell's Access dialog, never another desktop's installed beside them.
+  const fs::path portals = dir / "portals";
+  if (options.portal) {
+    fs::create_directories(portals);
+    for (const char* service : {"org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.PermissionStore",
+                                "org.freedesktop.impl.portal.desktop.gnome"}) {
+      const std::string file = std::string(service) + ".service";
+      fs::copy_file("/usr/share/dbus-1/services/" + file, services / file, ec);
+      if (ec) return Err("not installed: " + file + " (xdg-desktop-portal-gnome; scripts/install-deps.sh)");
+    }
+    for (const char* portal : {"gnome.portal", "gnome-shell.portal"}) {
+      fs::copy_file(fs::path("/usr/share/xdg-desktop-portal/portals") / portal, portals / portal, ec);
+      if (ec) return Err(std::string("not installed: ") + portal + " (xdg-desktop-portal-gnome; scripts/install-deps.sh)");
+    }
+  }
   std::string enabled = "[";
   for (const auto& source : options.extensions) {
     const std::string uuid = fs::path(source).filename().string();
@@ -190,7 +206,11 @@ Result<std::unique_ptr<GnomeShellSession>, std::string> GnomeShellSession::start
 
   s->wayland_display_ = "quorvel-gnome-" + std::to_string(getpid()) + "-" + std::to_string(g_sessions++);
   const std::string log = (dir / "shell.log").string();
+  // WAYLAND_DISPLAY reaches what the bus activates (the portal's GNOME
+  // backend is a Wayland client of this shell), as in a real login.
   const std::vector<std::string> env = {
+      "WAYLAND_DISPLAY=" + s->wayland_display_,
+      "XDG_DESKTOP_PORTAL_DIR=" + portals.string(),
       "PATH=/usr/local/bin:/usr/bin:/bin",
       "HOME=" + home.string(),
       std::string("USER=") + kUser,
@@ -206,6 +226,7 @@ Result<std::unique_ptr<GnomeShellSession>, std::string> GnomeShellSession::start
       "DBUS_SESSION_BUS_ADDRESS=" + s->session_bus_,
       "DBUS_SYSTEM_BUS_ADDRESS=" + s->system_bus_,
   };
+  s->env_ = env;
   s->session_daemon_ =
       spawn_as(account.value(), {"dbus-daemon", "--nofork", "--config-file=" + (dir / "session.conf").string()}, env, log);
   if (!wait_for_bus(s->session_bus_, {}, s->session_daemon_))
@@ -254,6 +275,32 @@ EnvOverrides GnomeShellSession::client_env() const {
           {"DBUS_SESSION_BUS_ADDRESS", session_bus_},
           {"GDK_BACKEND", "wayland"},
           {"NO_AT_BRIDGE", "1"}};
+}
+
+Status<std::string> GnomeShellSession::set_screenshot_permission(const std::string& answer) const {
+  const int rc = run_command({"gdbus", "call", "--address", session_bus_, "--timeout", "10", "--dest",
+                              "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+                              "/org/freedesktop/impl/portal/PermissionStore", "--method",
+                              "org.freedesktop.impl.portal.PermissionStore.SetPermission", "screenshot", "true",
+                              "screenshot", "\"\"", "['" + answer + "']"});
+  if (rc != 0) return Err("the permission store did not take the answer (gdbus status " + std::to_string(rc) + ")");
+  return ok_unit;
+}
+
+Result<std::string, std::string> GnomeShellSession::run_as_user(const std::vector<std::string>& argv) const {
+  auto account = test_account();
+  if (!account) return Err(account.error());
+  const std::string out = dir_ + "/run-" + std::to_string(g_sessions++) + ".log";
+  const pid_t pid = spawn_as(account.value(), argv, env_, out);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return Err("cannot run " + argv[0]);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return Err(argv[0] + " failed (status " + std::to_string(status) + "):\n" + text.str());
+  }
+  return text.str();
 }
 
 std::string GnomeShellSession::log_tail() const {

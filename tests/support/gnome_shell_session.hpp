@@ -23,6 +23,9 @@ struct GnomeShellOptions {
   std::vector<std::string> bus_names;
   // False: only the session bus, with no shell on it.
   bool shell = true;
+  // The desktop portal with GNOME's backends (xdg-desktop-portal-gnome, and
+  // the shell's own Access dialog), activated on demand on the session bus.
+  bool portal = false;
 };
 
 class GnomeShellSession {
@@ -38,6 +41,16 @@ class GnomeShellSession {
   EnvOverrides client_env() const;
   // The last lines of the shell's standard error, for failure messages.
   std::string log_tail() const;
+  // The test user's home, where GNOME saves its screenshots.
+  std::string home() const { return dir_ + "/home"; }
+  // The absolute path of the shell's Wayland socket.
+  std::string wayland_socket() const { return dir_ + "/runtime/" + wayland_display_; }
+  // Answers GNOME's "Allow Applications to Take Screenshots?" for programs
+  // outside a sandbox ahead of time, as the user would: "yes" or "no".
+  Status<std::string> set_screenshot_permission(const std::string& answer) const;
+  // Runs a program as the session's user, in its environment, and returns
+  // what it printed (standard output and error), or why it did not run.
+  Result<std::string, std::string> run_as_user(const std::vector<std::string>& argv) const;
 
  private:
   GnomeShellSession() = default;
@@ -45,6 +58,7 @@ class GnomeShellSession {
   std::string session_bus_;
   std::string system_bus_;
   std::string wayland_display_;
+  std::vector<std::string> env_;
   pid_t shell_ = -1;
   pid_t session_daemon_ = -1;
   pid_t system_daemon_ = -1;
