@@ -1,8 +1,11 @@
 #include "db/recovery.hpp"
 
+#include <sys/stat.h>
+
+#include <set>
 #include <string>
 #include <system_error>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "db/interval_sites.hpp"
@@ -77,8 +80,18 @@ StoreResult<int> remove_stray_screenshot_files(LocalStore& store, const std::fil
   namespace fs = std::filesystem;
   auto known = store.collect_screenshot_files("1");
   if (!known) return Err{std::move(known).error()};
-  std::unordered_set<std::string> named;
-  for (const std::string& p : *known) named.insert(fs::path(p).lexically_normal().string());
+  // Compared as files, never as path text: the same data directory reached
+  // through a link, or named relative to the working folder, spells every
+  // queued file differently.
+  std::set<std::pair<dev_t, ino_t>> named;
+  for (const std::string& p : *known) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) named.emplace(st.st_dev, st.st_ino);
+  }
+  auto is_named = [&named](const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && named.contains({st.st_dev, st.st_ino});
+  };
 
   std::vector<fs::path> stray;
   std::vector<fs::path> folders;
@@ -86,7 +99,7 @@ StoreResult<int> remove_stray_screenshot_files(LocalStore& store, const std::fil
   for (fs::recursive_directory_iterator it(screenshots_dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_directory(ec)) {
       folders.push_back(it->path());
-    } else if (!named.contains(it->path().lexically_normal().string())) {
+    } else if (!is_named(it->path())) {
       stray.push_back(it->path());
     }
   }

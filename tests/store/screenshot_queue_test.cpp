@@ -165,5 +165,43 @@ TEST(StrayScreenshotFiles, GoAtStartUpWhileQueuedOnesStay) {
   EXPECT_EQ(*db::remove_stray_screenshot_files(*store, dir / "missing"), 0);
 }
 
+// The same data directory can reach the sweep under another spelling than the
+// rows were written with: through a link, or relative to the working folder.
+TEST(StrayScreenshotFiles, AQueuedFileStaysUnderAnySpellingOfItsFolder) {
+  TempDir dir;
+  fs::create_directories(dir / "real");
+  fs::create_symlink(dir / "real", dir / "linked");
+  const fs::path cwd = fs::current_path();
+  struct Case {
+    const char* name;
+    fs::path rows_written_under;  // the data directory as the rows name it
+    fs::path swept_under;         // ...and as the sweep is given it
+  };
+  const Case cases[] = {
+      {"rows under the link, swept under the real folder", dir / "linked", dir / "real"},
+      {"rows under the real folder, swept under the link", dir / "real", dir / "linked"},
+      {"rows relative to the working folder", "real", dir / "real"},
+  };
+  fs::current_path(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "real/screenshots");
+    fs::remove(dir / "real/q.sqlite3");
+    auto store = open_store(dir / "real/q.sqlite3");
+    const std::string queued = make_screenshot_file(c.rows_written_under, "i1", "kept");
+    const std::string stray = make_screenshot_file(c.rows_written_under, "i1", "no-row");
+    store->with_lock([&](db::Connection& conn) {
+      insert_interval(conn, {.id = "i1"});
+      insert_screenshot(conn, {.id = "kept", .interval_id = "i1", .file_path = queued});
+    });
+    auto removed = db::remove_stray_screenshot_files(*store, c.swept_under / "screenshots");
+    ASSERT_TRUE(removed.ok());
+    EXPECT_EQ(*removed, 1);
+    EXPECT_TRUE(fs::exists(dir / "real/screenshots/i1/kept.webp"));
+    EXPECT_FALSE(fs::exists(dir / "real/screenshots/i1/no-row.webp"));
+  }
+  fs::current_path(cwd);
+}
+
 }  // namespace
 }  // namespace quorvel::test
