@@ -275,6 +275,8 @@ Result<Unit, std::string> start_input_hook(std::shared_ptr<ActivityMonitor> moni
     pthread_setname_np(thread.native_handle(), name.c_str());
     thread.detach();
   } catch (const std::exception&) {
+    // The agent keeps running without input figures; the panel needs the reason.
+    monitor->fail(std::string(kInputUnavailablePrefix) + std::string(kInputHookSpawnError));
     return Err(std::string(kInputHookSpawnError));
   }
   return ok_unit;

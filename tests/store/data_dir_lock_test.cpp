@@ -1,66 +1,30 @@
 // The data-directory lock on file systems that refuse flock. The refusal is
-// the kernel's own: a child process whose flock calls a seccomp filter answers
-// with the errno such a mount gives.
+// the kernel's own, with the errno such a mount gives.
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "db/data_dir_lock.hpp"
 #include "store_test_support.hpp"
+#include "support/refused_syscall.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::test {
 namespace {
 
-bool refuse_flock_with(int error) {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// Runs acquire in a child whose flock fails with `error`; returns what it saw:
-// "ok" or the error text, then the db logger's lines.
+// Runs acquire where flock fails with `error`; returns what it saw: "ok" or
+// the error text, then the db logger's lines.
 std::string acquire_where_flock_fails(const TempDir& dir, int error) {
-  int out[2];
-  if (::pipe(out) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    std::string report;
-    if (!refuse_flock_with(error)) {
-      report = "no seccomp";
-    } else {
-      LogCapture logs(log::db());
-      auto lock = db::DataDirLock::acquire(dir.path());
-      report = lock.ok() ? "ok" : lock.error().message;
-      for (const std::string& line : logs.lines()) report += "\n" + line;
-    }
-    [[maybe_unused]] auto written = ::write(out[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return report;
+  return in_child_refusing({SYS_flock}, error, [&] {
+    LogCapture logs(log::db());
+    auto lock = db::DataDirLock::acquire(dir.path());
+    std::string report = lock.ok() ? "ok" : lock.error().message;
+    for (const std::string& line : logs.lines()) report += "\n" + line;
+    return report;
+  });
 }
 
 TEST(DataDirLock, AFileSystemWithoutLocksWarnsAndGoesOnWhileOtherFailuresStillStop) {

@@ -6,7 +6,13 @@
 #include <memory>
 #include <string>
 
+#include <sched.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+
 #include "activity/x11_input_hook.hpp"
+#include "support/refused_syscall.hpp"
 #include "support/scoped_env.hpp"
 #include "wait_until.hpp"
 #include "x_injector.hpp"
@@ -88,6 +94,21 @@ TEST(StartInputHookTest, AHookThatCannotStartIsNeverAvailable) {
     EXPECT_FALSE(status.available);
     EXPECT_EQ(status.error, std::string("Global input monitoring is unavailable: ") + c.reason);
   }
+}
+
+// A process out of threads: the start reports the spawn error and the monitor
+// carries the reason for the page, instead of a null error.
+TEST(StartInputHookTest, AThreadThatCannotBeCreatedLeavesTheReasonInTheMonitor) {
+  const std::string report = test::in_child_refusing({SYS_clone, SYS_clone3}, EAGAIN, [] {
+    auto monitor = std::make_shared<ActivityMonitor>(0);
+    const Status<std::string> started = start_input_hook(monitor);
+    const MonitorStatus status = monitor->status();
+    return (started.ok() ? std::string("started") : started.error()) + " | " +
+           (status.available ? "available" : "unavailable") + " | " + status.error.value_or("no error");
+  });
+  EXPECT_EQ(report,
+            "failed to spawn input hook thread | unavailable | Global input monitoring is "
+            "unavailable: failed to spawn input hook thread");
 }
 
 }  // namespace
