@@ -1,6 +1,7 @@
 #include "host/autostart_entry.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -37,6 +38,42 @@ std::string exec_argument(const std::string& arg) {
     }
   }
   return value;
+}
+
+// The program of an Exec value, undoing exec_argument: the value escapes,
+// then the quoting of the first argument, then doubled percent signs.
+std::string exec_program(const std::string& value) {
+  std::string unescaped;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char next = value[++i];
+      switch (next) {
+        case 's': unescaped.push_back(' '); break;
+        case 'n': unescaped.push_back('\n'); break;
+        case 't': unescaped.push_back('\t'); break;
+        case 'r': unescaped.push_back('\r'); break;
+        default: unescaped.push_back(next);
+      }
+    } else {
+      unescaped.push_back(value[i]);
+    }
+  }
+  std::string program;
+  std::size_t i = 0;
+  if (!unescaped.empty() && unescaped[0] == '"') {
+    for (i = 1; i < unescaped.size() && unescaped[i] != '"'; ++i) {
+      if (unescaped[i] == '\\' && i + 1 < unescaped.size()) ++i;
+      program.push_back(unescaped[i]);
+    }
+  } else {
+    for (; i < unescaped.size() && unescaped[i] != ' ' && unescaped[i] != '\t'; ++i) program.push_back(unescaped[i]);
+  }
+  std::string plain;
+  for (std::size_t k = 0; k < program.size(); ++k) {
+    plain.push_back(program[k]);
+    if (program[k] == '%' && k + 1 < program.size() && program[k + 1] == '%') ++k;
+  }
+  return plain;
 }
 
 }  // namespace
@@ -86,10 +123,17 @@ std::optional<bool> AutostartEntry::enabled() const {
   std::ifstream in(file_);
   if (!in) return std::nullopt;
   std::string line;
+  std::optional<std::string> program;
   while (std::getline(in, line)) {
     // A desktop may switch an entry off by hiding it rather than deleting it.
     if (line == "Hidden=true") return false;
+    if (line.starts_with("Exec=") && !program) program = exec_program(line.substr(5));
   }
+  // An entry that launches nothing (the AppImage moved or deleted, the package
+  // removed) does not start the agent: showing it on would be a lie. A bare
+  // command name is left to the session's PATH.
+  if (!program || program->empty()) return false;
+  if (std::filesystem::path(*program).is_absolute() && ::access(program->c_str(), X_OK) != 0) return false;
   return true;
 }
 

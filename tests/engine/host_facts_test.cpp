@@ -23,7 +23,12 @@ TEST(AutostartEntryTest, OnOffAndUnreadable) {
   TempDir dir;
   const auto file = *host::AutostartEntry::default_file(std::nullopt, dir.path().string());
   EXPECT_EQ(file, dir.path() / ".config/autostart/com.pembra.quorvel.desktop");
-  const host::AutostartEntry entry(file, "/opt/Quorvel Tracker/quorvel", "Quorvel Desktop Tracker");
+  // The entry counts as on only while what it launches is there.
+  const auto executable = dir.path() / "Quorvel Tracker/quorvel";
+  std::filesystem::create_directories(executable.parent_path());
+  std::ofstream(executable) << "#!/bin/sh\n";
+  std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+  const host::AutostartEntry entry(file, executable, "Quorvel Desktop Tracker");
 
   EXPECT_EQ(entry.enabled(), false);
   ASSERT_TRUE(entry.set(true).ok());
@@ -31,7 +36,7 @@ TEST(AutostartEntryTest, OnOffAndUnreadable) {
   EXPECT_EQ(read_file(file),
             "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Quorvel Desktop Tracker\n"
             "Comment=Quorvel Desktop Trackerstartup script\n"
-            "Exec=\"/opt/Quorvel Tracker/quorvel\" --autostart\nStartupNotify=false\nTerminal=false\n");
+            "Exec=\"" + executable.string() + "\" --autostart\nStartupNotify=false\nTerminal=false\n");
   ASSERT_TRUE(entry.set(false).ok());
   EXPECT_EQ(entry.enabled(), false);
   EXPECT_TRUE(entry.set(false).ok()) << "switching off twice is no error";

@@ -100,5 +100,50 @@ TEST(AutostartEntryFile, IsWrittenWholeReadableAndWithoutLeftovers) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "busy"), fs::directory_iterator()), 1);
 }
 
+// An entry whose program is gone (an AppImage moved or deleted, a package
+// removed) starts nothing at sign-in, so it reads as off, however the path
+// had to be quoted.
+TEST(AutostartEntryFile, IsOnOnlyWhileWhatItLaunchesIsThere) {
+  TempDir dir;
+  const fs::path file = dir / "autostart/com.pembra.quorvel.desktop";
+  for (const char* name : {"quorvel", "Quorvel Tracker/quorvel", "say \"hi\"/quorvel", "100% sure/%f",
+                           "back\\slash/quorvel", "$HOME/`id`/quorvel", "a\tb/quorvel", "x=y;z/quorvel"}) {
+    SCOPED_TRACE(name);
+    const fs::path executable = dir / "apps" / name;
+    fs::create_directories(executable.parent_path());
+    std::ofstream(executable) << "#!/bin/sh\n";
+    fs::permissions(executable, fs::perms::owner_all);
+    const host::AutostartEntry entry(file, executable, "Quorvel Desktop Tracker");
+    ASSERT_TRUE(entry.set(true).ok());
+    EXPECT_EQ(entry.enabled(), true);
+    fs::remove(executable);
+    EXPECT_EQ(entry.enabled(), false);
+    // Switching it on again writes an entry for the program that is there.
+    std::ofstream(executable) << "#!/bin/sh\n";
+    fs::permissions(executable, fs::perms::owner_all);
+    EXPECT_EQ(entry.enabled(), true);
+  }
+
+  // Entries written by hand or by another tool.
+  const fs::path here = dir / "apps/quorvel";
+  struct Case {
+    std::string text;
+    bool on;
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nType=Application\n", false},
+      {"[Desktop Entry]\nExec=\n", false},
+      {"[Desktop Entry]\nExec=" + here.string() + " --autostart\n", true},
+      {"[Desktop Entry]\nExec=" + dir.path().string() + "/gone/quorvel --autostart\n", false},
+      // A command name is found on the session's PATH, not here.
+      {"[Desktop Entry]\nExec=quorvel --autostart\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(file, std::ios::trunc) << c.text;
+    EXPECT_EQ(host::AutostartEntry(file, here, "Quorvel Desktop Tracker").enabled(), c.on);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::test
