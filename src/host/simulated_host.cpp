@@ -2,6 +2,7 @@
 
 #include "apps/private_apps.hpp"
 #include "capture/capture_pipeline.hpp"
+#include "host/device_name.hpp"
 #include "sites/site_sample.hpp"
 
 namespace quorvel::host {
@@ -135,5 +136,7 @@ void SimulatedHost::clear_events() {
   std::lock_guard lock(mutex_);
   events_.clear();
 }
+
+std::string SimulatedHost::device_name() { return host::device_name(); }
 
 }  // namespace quorvel::host

@@ -39,11 +39,10 @@ class SimulatedHost final : public engine::Host {
   std::optional<std::uint64_t> free_disk_bytes(const std::filesystem::path& dir) override;
   std::optional<bool> autostart_enabled() override;
   Status<std::string> set_autostart(bool enabled) override;
-  // Its own name, never the machine's the simulator happens to run on.
-  std::string device_name() override { return kDeviceName; }
+  // The app's own rule over the simulator's environment, so the rule can be
+  // checked end to end by setting COMPUTERNAME or HOSTNAME.
+  std::string device_name() override;
   std::optional<std::string> foreground_unavailable() const override;
-
-  static constexpr const char* kDeviceName = "Simulated desktop";
 
   // What the simulated desktop shows from now on.
   void set_event_sink(std::function<void(const EmittedEvent&)> sink);

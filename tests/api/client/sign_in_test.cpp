@@ -4,6 +4,8 @@
 
 #include "account_fixture.hpp"
 #include "credentials/credential_store.hpp"
+#include "engine/account/server_url.hpp"
+#include "support/scoped_env.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::test {
@@ -17,6 +19,13 @@ bool logged(const LogCapture& log, const std::string& text) {
 using SignInTest = AccountTest;
 
 TEST_F(SignInTest, DeviceSessionIsStoredWithItsRefreshTokenInTheFallback) {
+  // The device name follows the app's rule: no COMPUTERNAME, so HOSTNAME,
+  // trimmed and cut to 200 characters (not bytes).
+  std::string long_name;
+  for (int i = 0; i < 250; ++i) long_name += "ü";
+  ScopedEnv env;
+  env.unset("COMPUTERNAME");
+  env.set("HOSTNAME", " \t" + long_name + "  ");
   LogCapture engine_log(log::engine());
   LogCapture credentials_log(log::credentials());
   const Json snap = ok("login", {{"apiBase", "  " + server.url() + "//  "},
@@ -51,7 +60,7 @@ TEST_F(SignInTest, DeviceSessionIsStoredWithItsRefreshTokenInTheFallback) {
   EXPECT_EQ(reg["deviceId"], engine->device_id());
   EXPECT_EQ(reg["platform"], "linux");
   EXPECT_EQ(reg["agentVersion"], "1.3.0");
-  EXPECT_EQ(reg["deviceName"], host::SimulatedHost::kDeviceName);  // the desktop's name, through the host
+  EXPECT_EQ(reg["deviceName"], long_name.substr(0, 400));  // 200 two-byte characters
   EXPECT_FALSE(reg.contains("osVersion"));
   EXPECT_EQ(registrations[0]["authorization"], true);
   // Sign-in fetches the policy and wakes the loops that talk to the server.
@@ -79,7 +88,9 @@ TEST_F(SignInTest, ServerUrlIsCheckedBeforeAnythingIsSent) {
   struct Case {
     std::string typed;
     const char* code;  // nullptr: passes the check
+    std::string message = "Server URL must start with http:// or https://";
   };
+  const std::string insecure(engine::kInsecureServerUrlMessage);
   const Case cases[] = {
       {"", "BAD_URL"},
       {"   ", "BAD_URL"},
@@ -93,13 +104,23 @@ TEST_F(SignInTest, ServerUrlIsCheckedBeforeAnythingIsSent) {
       // White space before a trailing slash goes too, leaving "https:".
       {"https://\n/", "BAD_URL"},
       {" http://127.0.0.1:1/ ", nullptr},  // passes; there is just no server there
+      // Password and tokens never cross a network in the clear; this computer is fine.
+      {"http://quorvel.example", "BAD_URL", insecure},
+      {"http://10.0.0.7:8080", "BAD_URL", insecure},
+      {"http://127.0.0.1.quorvel.example", "BAD_URL", insecure},
+      {"http://localhost.quorvel.example", "BAD_URL", insecure},
+      {"http://127.0.0.1@quorvel.example", "BAD_URL", insecure},
+      {"http://localhost:1", nullptr},
+      {"http://LOCALHOST:1/", nullptr},
+      {"http://127.8.9.10:1", nullptr},
+      {"http://[::1]:1", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.typed + "'");
     const Json error = failed("login", {{"apiBase", c.typed}, {"email", kDemoEmail}, {"password", kDemoPassword}});
     if (c.code) {
       EXPECT_EQ(error["code"], c.code);
-      EXPECT_EQ(error["message"], "Server URL must start with http:// or https://");
+      EXPECT_EQ(error["message"], c.message);
     } else {
       EXPECT_EQ(error["code"], "OFFLINE");
     }
