@@ -24,6 +24,13 @@ std::optional<std::string> maybe_property(FuzzedDataProvider& in) {
   return in.ConsumeRandomLengthString(4096);
 }
 
+std::optional<host::TitleProperty> maybe_title(FuzzedDataProvider& in) {
+  if (!in.ConsumeBool()) return std::nullopt;
+  const bool latin1 = in.ConsumeBool();
+  return host::TitleProperty(in.ConsumeRandomLengthString(4096),
+                             latin1 ? host::TextEncoding::Latin1 : host::TextEncoding::Utf8);
+}
+
 std::string latin1_to_utf8(std::string_view text) {
   std::string out;
   for (unsigned char c : text) util::append_utf8(c, out);
@@ -51,19 +58,21 @@ void check_recorded_text(const std::optional<std::string>& text, std::size_t max
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const auto net_wm_name = maybe_property(in);
-  const auto wm_name = maybe_property(in);
+  const auto net_wm_name = maybe_title(in);
+  const auto wm_name = maybe_title(in);
   const auto wm_class = maybe_property(in);
 
   const host::X11Foreground front = host::window_names(net_wm_name, wm_name, wm_class);
   check_recorded_text(front.title, 1024);
   check_recorded_text(front.app, 256);
-  std::optional<std::string> source;  // the title as UTF-8 before trimming and cutting
-  if (net_wm_name) {
-    source = util::to_valid_utf8(*net_wm_name);
-  } else if (wm_name) {
-    source = latin1_to_utf8(*wm_name);
-  }
+  const auto as_utf8 = [](const std::optional<host::TitleProperty>& p) -> std::optional<std::string> {
+    if (!p) return std::nullopt;
+    return p->encoding == host::TextEncoding::Latin1 ? latin1_to_utf8(p->bytes) : util::to_valid_utf8(p->bytes);
+  };
+  // The title as UTF-8 before trimming and cutting: the first name that holds
+  // more than white space.
+  std::optional<std::string> source = as_utf8(net_wm_name);
+  if (!source || util::trim_unicode(*source).empty()) source = as_utf8(wm_name);
   require(front.title.has_value() == (source && !util::trim_unicode(*source).empty()),
           "a title exactly when a name holds more than white space");
   require(!front.title || source->find(*front.title) != std::string::npos, "the title is a piece of the name");

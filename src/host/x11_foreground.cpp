@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/compound_text.hpp"
 #include "host/window_names.hpp"
 
 namespace quorvel::host {
@@ -57,6 +58,22 @@ std::optional<std::string> bytes_of(xcb_connection_t* c, xcb_get_property_cookie
   return std::string(data, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
+// A text property of any type: its bytes and the type the client stored.
+struct TypedBytes {
+  std::string bytes;
+  xcb_atom_t type = XCB_ATOM_NONE;
+};
+
+std::optional<TypedBytes> typed_bytes_of(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, &error));
+  std::free(error);
+  if (!r || r->type == XCB_ATOM_NONE || r->format != 8) return std::nullopt;
+  const auto* data = static_cast<const char*>(xcb_get_property_value(r.get()));
+  const int length = xcb_get_property_value_length(r.get());
+  return TypedBytes{std::string(data, static_cast<std::size_t>(length > 0 ? length : 0)), r->type};
+}
+
 std::optional<std::uint32_t> cardinal_of(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
   auto bytes = bytes_of(c, cookie);
   if (!bytes || bytes->size() < 4) return std::nullopt;
@@ -66,21 +83,35 @@ std::optional<std::uint32_t> cardinal_of(xcb_connection_t* c, xcb_get_property_c
 }
 
 struct Atoms {
-  xcb_atom_t active = XCB_ATOM_NONE, pid = XCB_ATOM_NONE, net_name = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE;
+  xcb_atom_t active = XCB_ATOM_NONE, pid = XCB_ATOM_NONE, net_name = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE,
+             compound = XCB_ATOM_NONE;
   bool operator==(const Atoms&) const = default;
 };
 
 struct AtomRequests {
-  xcb_intern_atom_cookie_t active, pid, net_name, utf8;
+  xcb_intern_atom_cookie_t active, pid, net_name, utf8, compound;
 };
 
 AtomRequests request_atoms(xcb_connection_t* c) {
   return {intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_WM_PID"), intern(c, "_NET_WM_NAME"),
-          intern(c, "UTF8_STRING")};
+          intern(c, "UTF8_STRING"), intern(c, "COMPOUND_TEXT")};
 }
 
 Atoms atoms_of(xcb_connection_t* c, const AtomRequests& r) {
-  return {atom_reply(c, r.active), atom_reply(c, r.pid), atom_reply(c, r.net_name), atom_reply(c, r.utf8)};
+  return {atom_reply(c, r.active), atom_reply(c, r.pid), atom_reply(c, r.net_name), atom_reply(c, r.utf8),
+          atom_reply(c, r.compound)};
+}
+
+// Either name may be stored in any of the types X11 allows for text; a type
+// nobody can read gives no title, so the other name is asked.
+std::optional<TitleProperty> title_of(const std::optional<TypedBytes>& p, const Atoms& atoms, const char* display) {
+  if (!p) return std::nullopt;
+  if (p->type == XCB_ATOM_STRING) return TitleProperty(p->bytes, TextEncoding::Latin1);
+  if (atoms.utf8 != XCB_ATOM_NONE && p->type == atoms.utf8) return TitleProperty(p->bytes);
+  if (atoms.compound != XCB_ATOM_NONE && p->type == atoms.compound) {
+    if (auto text = compound_text_to_utf8(display, p->bytes)) return TitleProperty(std::move(*text));
+  }
+  return std::nullopt;
 }
 
 struct WindowRequests {
@@ -94,8 +125,8 @@ WindowRequests request_window(xcb_connection_t* c, xcb_window_t w, const Atoms& 
   WindowRequests r;
   r.pid = get(c, w, atoms.pid, XCB_ATOM_CARDINAL);
   r.geometry = xcb_get_geometry(c, w);
-  if (atoms.net_name != XCB_ATOM_NONE) r.net_name = get(c, w, atoms.net_name, atoms.utf8);
-  r.wm_name = get(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+  if (atoms.net_name != XCB_ATOM_NONE) r.net_name = get(c, w, atoms.net_name, XCB_GET_PROPERTY_TYPE_ANY);
+  r.wm_name = get(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
   r.wm_class = get(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
   return r;
 }
@@ -108,18 +139,19 @@ void discard(xcb_connection_t* c, const WindowRequests& r) {
   xcb_discard_reply(c, r.wm_class.sequence);
 }
 
-X11Foreground window_answer(xcb_connection_t* c, const WindowRequests& r, std::uint32_t own_pid) {
+X11Foreground window_answer(xcb_connection_t* c, const WindowRequests& r, const Atoms& atoms, const char* display,
+                            std::uint32_t own_pid) {
   const std::uint32_t pid = cardinal_of(c, r.pid).value_or(0);
   xcb_generic_error_t* gone = nullptr;
   Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, &gone));
   const bool exists = geometry != nullptr && gone == nullptr;
   std::free(gone);
-  std::optional<std::string> title = r.net_name ? bytes_of(c, *r.net_name) : std::nullopt;
-  auto wm_name = bytes_of(c, r.wm_name);
+  const auto net_name = r.net_name ? typed_bytes_of(c, *r.net_name) : std::nullopt;
+  const auto wm_name = typed_bytes_of(c, r.wm_name);
   auto wm_class = bytes_of(c, r.wm_class);
   if (!exists) return {};
   if (pid != 0 && pid == own_pid) return {std::string("Quorvel Desktop Tracker"), std::string("Quorvel")};
-  return window_names(title, wm_name, wm_class);
+  return window_names(title_of(net_name, atoms, display), title_of(wm_name, atoms, display), wm_class);
 }
 
 // What the last sample learnt of a display: its atoms, which change only
@@ -186,10 +218,10 @@ X11Foreground read_x11_foreground(const char* display_name, std::uint32_t own_pi
 
   X11Foreground front;
   if (guessed_window && atoms_held && w == guess.window) {
-    front = window_answer(c, *guessed_window, own_pid);
+    front = window_answer(c, *guessed_window, atoms, display_name, own_pid);
   } else {
     if (guessed_window) discard(c, *guessed_window);
-    if (w != XCB_WINDOW_NONE) front = window_answer(c, request_window(c, w, atoms), own_pid);
+    if (w != XCB_WINDOW_NONE) front = window_answer(c, request_window(c, w, atoms), atoms, display_name, own_pid);
   }
   return front;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <clocale>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,55 @@ TEST_F(ForegroundTest, TheActiveWindowGivesItsClassAndTitle) {
     EXPECT_EQ(front.app, c.app);
     EXPECT_EQ(front.title, c.title);
   }
+}
+
+// Each name may be stored in any text type X11 allows; whichever the client
+// chose, the title is read, and WM_NAME stands in whenever _NET_WM_NAME gives
+// nothing.
+TEST_F(ForegroundTest, TitlesAreReadInEveryTextTypeAndWmNameStandsInForANetNameThatGivesNone) {
+  // The app's toolkit takes the session's locale, which decides the charsets
+  // COMPOUND_TEXT may switch to.
+  const std::string old_locale = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const xcb_atom_t utf8 = desktop->atom("UTF8_STRING");
+  const xcb_atom_t compound = desktop->atom("COMPOUND_TEXT");
+  const xcb_atom_t net_name = desktop->atom("_NET_WM_NAME");
+  struct Property {
+    xcb_atom_t type;
+    std::string bytes;
+  };
+  struct Case {
+    const char* name;
+    std::optional<Property> net, wm;
+    std::optional<std::string> title;
+  };
+  // In COMPOUND_TEXT the right half starts as Latin-1; ESC - F switches it to Greek.
+  const Case cases[] = {
+      {"WM_NAME as UTF8_STRING", std::nullopt, Property{utf8, "Z\xC3\xBCrich \xE2\x80\x93 Notes"},
+       "Z\xC3\xBCrich \xE2\x80\x93 Notes"},
+      {"WM_NAME as COMPOUND_TEXT, Latin-1", std::nullopt, Property{compound, "Caf\xE9 - Online Banking"},
+       "Caf\xC3\xA9 - Online Banking"},
+      {"WM_NAME as COMPOUND_TEXT, Greek", std::nullopt, Property{compound, "\x1B-F\xC1\xE8\xDE\xED\xE1 map"},
+       "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 map"},
+      {"_NET_WM_NAME as STRING", Property{XCB_ATOM_STRING, "Caf\xE9"}, Property{XCB_ATOM_STRING, "other"},
+       "Caf\xC3\xA9"},
+      {"_NET_WM_NAME blank", Property{utf8, "  "}, Property{XCB_ATOM_STRING, "Caf\xE9"}, "Caf\xC3\xA9"},
+      {"_NET_WM_NAME of a type that holds no text", Property{XCB_ATOM_ATOM, "1234"},
+       Property{compound, "fallback"}, "fallback"},
+      {"both of such a type", Property{XCB_ATOM_INTEGER, "12"}, Property{XCB_ATOM_ATOM, "1234"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const xcb_window_t w = desktop->app_window(std::string("xterm\0XTerm\0", 12), std::nullopt, std::nullopt, 3);
+    if (c.net) desktop->set(w, net_name, c.net->type, c.net->bytes);
+    if (c.wm) desktop->set(w, XCB_ATOM_WM_NAME, c.wm->type, c.wm->bytes);
+    desktop->set_active(w);
+    desktop->sync();
+    const host::X11Foreground front = read();
+    EXPECT_EQ(front.app, "XTerm");
+    EXPECT_EQ(front.title, c.title);
+  }
+  std::setlocale(LC_CTYPE, old_locale.c_str());
 }
 
 TEST_F(ForegroundTest, LongTextsAreCutByCharacters) {
