@@ -88,14 +88,16 @@ ApiClient::Outcome ApiClient::exchange(std::string_view method, std::string_view
 
   auto response = perform_http(req, settings_, kUserAgent);
   if (!response) return {Err{ApiError::network(std::move(response).error())}};
-  if (response->too_large) {
-    return {Err{ApiError::bad_response("the answer is larger than " +
-                                       std::to_string(settings_.max_body_bytes / (1024 * 1024)) + " MB")}};
-  }
   const auto status = static_cast<std::uint16_t>(response->status);
   const std::string& text = response->body;
+  // The status decides first: a body dropped for its size only means there
+  // is no record and no error body to read, and its size says what it was.
+  const bool cut = response->too_large;
+  const std::string too_large = "the answer is larger than " +
+                                std::to_string(settings_.max_body_bytes / (1024 * 1024)) + " MB";
 
   if (status >= 200 && status <= 299) {
+    if (cut) return {Err{ApiError::bad_response(too_large)}};
     if (text.empty()) return {Json(nullptr)};
     auto parsed = util::parse_bounded_json(text);
     if (!parsed) return {Err{ApiError::bad_response(std::move(parsed).error())}};
@@ -106,6 +108,7 @@ ApiClient::Outcome ApiClient::exchange(std::string_view method, std::string_view
     if (parsed && parsed->code == "TOKEN_EXPIRED") return {Err{ApiError::unauthorized()}, true};
     return {Err{ApiError::unauthorized()}};
   }
+  if (cut) return {Err{ApiError::server(status, "HTTP_ERROR", too_large)}};
   return {Err{server_error(status, text)}};
 }
 

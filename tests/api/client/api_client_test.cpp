@@ -111,15 +111,13 @@ TEST_F(ApiClientTest, AnswersTooDeepOrTooBigAreRefusedNotFollowed) {
   EXPECT_EQ(answered.error().kind, ApiError::Kind::BadResponse);
   EXPECT_EQ(answered.error().text(), "unexpected response: JSON nested deeper than 64 levels");
 
-  // Past the size no answer needs: dropped as it arrives, whatever its status.
-  for (const int status : {200, 500}) {
-    fault(server, {{"path", "/api/v1/auth/login"}, {"status", status}, {"body", std::string(9 << 20, 'x')},
-                   {"count", 1}});
-    auto huge = anonymous.send("POST", "/auth/login", login);
-    ASSERT_FALSE(huge.ok());
-    EXPECT_EQ(huge.error().kind, ApiError::Kind::BadResponse);
-    EXPECT_EQ(huge.error().text(), "unexpected response: the answer is larger than 8 MB");
-  }
+  // A success past the size no answer needs: dropped as it arrives.
+  fault(server, {{"path", "/api/v1/auth/login"}, {"status", 200}, {"body", std::string(9 << 20, 'x')},
+                 {"count", 1}});
+  auto huge = anonymous.send("POST", "/auth/login", login);
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge.error().kind, ApiError::Kind::BadResponse);
+  EXPECT_EQ(huge.error().text(), "unexpected response: the answer is larger than 8 MB");
 
   // 50 MB of text, plain and as a gzip bomb of some 50 KB on the wire.
   for (const bool gzip : {false, true}) {
@@ -144,6 +142,45 @@ TEST_F(ApiClientTest, AnswersTooDeepOrTooBigAreRefusedNotFollowed) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().code, "HTTP_ERROR");
   EXPECT_EQ(refused.error().message, deep_error.substr(0, 300));
+}
+
+// The size cap stops the transfer, but the status still says what happened:
+// a rejected session stays a rejected session, a server failure a server failure.
+TEST_F(ApiClientTest, OversizedErrorAnswersAreClassifiedByTheirStatus) {
+  const ApiClient anonymous(server.url(), std::nullopt);
+  const ApiClient with_token(server.url(), std::string("not-a-real-token"));
+  const std::string expired = Json{{"error", {{"code", "TOKEN_EXPIRED"}, {"message", "expired"}}}}.dump();
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    int repeat;
+    bool gzip;
+    const ApiClient* client;
+  };
+  const std::vector<Case> cases = {
+      // 12 MB inflated from a few KB on the wire.
+      {"gzipped 503", 503, std::string(1000, 'x'), 12'000, true, &with_token},
+      {"plain 500", 500, std::string(9 << 20, 'x'), 1, false, &anonymous},
+      // Starts like the one 401 that may be renewed, but is cut off: no renewal.
+      {"401 with a token", 401, expired + std::string(9 << 20, ' '), 1, false, &with_token},
+      {"401 without a token", 401, std::string(9 << 20, 'x'), 1, false, &anonymous},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fault(server, {{"path", "/api/v1/auth/me"}, {"status", c.status}, {"body", c.body}, {"repeat", c.repeat},
+                   {"gzip", c.gzip}, {"count", 1}});
+    auto answer = c.client->send_with_refresh("GET", "/auth/me");
+    ASSERT_FALSE(answer.ok());
+    if (c.status == 401 && c.client == &with_token) {
+      EXPECT_EQ(answer.error().kind, ApiError::Kind::Unauthorized);
+      continue;
+    }
+    EXPECT_EQ(answer.error().kind, ApiError::Kind::Server);
+    EXPECT_EQ(answer.error().status, c.status);
+    EXPECT_EQ(answer.error().code, "HTTP_ERROR");
+    EXPECT_EQ(answer.error().message, "the answer is larger than 8 MB");
+  }
 }
 
 TEST_F(ApiClientTest, ErrorDetailsKeepOnlyTheMembersTheAgentActsOn) {
