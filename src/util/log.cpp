@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "util/control_escape.hpp"
+
 namespace quorvel::log {
 namespace {
 
@@ -41,7 +43,8 @@ void init() { std::call_once(g_once, init_once); }
 void write(spdlog::logger& to, spdlog::level::level_enum level, fmt::string_view format,
            fmt::format_args args) {
   try {
-    const std::string text = fmt::vformat(format, args);
+    // Values often come from outside; escaped, none can end this record and forge the next.
+    const std::string text = util::escape_controls(fmt::vformat(format, args));
     to.log(spdlog::source_loc{}, level, spdlog::string_view_t(text.data(), text.size()));
   } catch (const std::exception& e) {
     // A record that cannot be formatted must not take its caller down.
