@@ -10,25 +10,43 @@ namespace {
 
 constexpr std::int64_t kMaxCount = 1000;
 
-Json stored_array(const std::optional<std::string>& stored) {
-  if (!stored) return Json::array();
-  Json j = Json::parse(*stored, nullptr, false);
-  if (!j.is_array()) return Json::array();
-  // Keep only well-formed elements; one bad element should not cost the rest.
-  Json out = Json::array();
-  for (const Json& e : j) {
-    if (e.is_object() && e.contains("reason") && e["reason"].is_string() && e.contains("count") &&
-        e["count"].is_number_integer()) {
-      out.push_back(Json{{"reason", e["reason"]}, {"count", e["count"]}});
-    }
+bool known_reason(const std::string& reason) {
+  return reason == kSkipPrivateApp || reason == kSkipStorageGuard || reason == kSkipBreak;
+}
+
+// The element's count within 1..1000, none when it has no usable count.
+std::optional<std::int64_t> usable_count(const Json& count) {
+  if (!count.is_number_integer()) return std::nullopt;
+  if (count.is_number_unsigned()) {
+    const std::uint64_t n = count.get<std::uint64_t>();
+    if (n == 0) return std::nullopt;
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(n, kMaxCount));
   }
-  return out;
+  if (count.get<std::int64_t>() < 1) return std::nullopt;
+  return std::min(count.get<std::int64_t>(), kMaxCount);
 }
 
 }  // namespace
 
+Json readable_capture_skips(const std::optional<std::string>& stored) {
+  Json out = Json::array();
+  if (!stored) return out;
+  const Json j = Json::parse(*stored, nullptr, false);
+  if (!j.is_array()) return out;
+  // Keep only well-formed elements, one per reason; one bad element should not cost the rest.
+  for (const Json& e : j) {
+    if (!e.is_object() || !e.contains("reason") || !e["reason"].is_string() || !e.contains("count")) continue;
+    const std::string& reason = e["reason"].get_ref<const std::string&>();
+    const auto count = usable_count(e["count"]);
+    if (!count || !known_reason(reason)) continue;
+    const bool seen = std::any_of(out.begin(), out.end(), [&](const Json& k) { return k["reason"] == reason; });
+    if (!seen) out.push_back(Json{{"reason", reason}, {"count", *count}});
+  }
+  return out;
+}
+
 std::string add_capture_skip(const std::optional<std::string>& stored, std::string_view reason) {
-  Json skips = stored_array(stored);
+  Json skips = readable_capture_skips(stored);
   auto it = std::find_if(skips.begin(), skips.end(),
                          [&](const Json& e) { return e["reason"].get_ref<const std::string&>() == reason; });
   if (it == skips.end()) {

@@ -6,11 +6,19 @@
 #include <string_view>
 
 #include "db/connection.hpp"
+#include "util/json.hpp"
 
 namespace quorvel::db {
 
 inline constexpr const char* kSkipPrivateApp = "PRIVATE_APP";
 inline constexpr const char* kSkipStorageGuard = "STORAGE_GUARD";
+// Written by earlier agents; still read, never written.
+inline constexpr const char* kSkipBreak = "BREAK";
+
+// The stored array as the server takes it: only elements with a known reason
+// and a count (capped at 1000), the first per reason; empty when the text is
+// missing, unreadable or not an array.
+Json readable_capture_skips(const std::optional<std::string>& stored);
 
 // The stored array with one more skip for `reason` (each count stops at
 // 1000); a missing or unreadable array counts as empty.

@@ -9,6 +9,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/host.hpp"
 #include "runtime/fair_mutex.hpp"
+#include "runtime/one_at_a_time.hpp"
 #include "runtime/scheduler.hpp"
 #include "runtime/wake_signal.hpp"
 #include "util/random.hpp"
@@ -109,6 +110,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // a slow writer never puts back a session that another has replaced. Taken
   // before the engine lock, never while holding it.
   std::mutex& session_write_mutex() const { return session_write_mutex_; }
+  // Upload passes, one at a time: two would send the same rows side by side.
+  runtime::OneAtATime& upload_passes() const { return upload_passes_; }
   const std::string& device_id() const { return device_id_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
   const std::filesystem::path& screenshots_dir() const { return screenshots_dir_; }
@@ -138,6 +141,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   StorageLimits storage_limits_;
   mutable std::mutex refresh_mutex_;
   mutable std::mutex session_write_mutex_;
+  mutable runtime::OneAtATime upload_passes_;
   std::shared_ptr<runtime::WakeSignal> upload_nudge_ = std::make_shared<runtime::WakeSignal>();
   std::shared_ptr<runtime::WakeSignal> heartbeat_nudge_ = std::make_shared<runtime::WakeSignal>();
   std::shared_ptr<runtime::WakeSignal> update_nudge_ = std::make_shared<runtime::WakeSignal>();

@@ -12,7 +12,7 @@ namespace {
 
 BatchOutcome upload_batch(const UploadContext& ctx) {
   BatchOutcome intervals = upload_intervals(ctx);
-  if (intervals.kind != BatchOutcome::Kind::Done) return intervals;
+  if (intervals.kind != BatchOutcome::Kind::Done || intervals.queue_unread) return intervals;
   BatchOutcome notes = upload_notes(ctx);
   notes.accepted = intervals.accepted;
   return notes;
@@ -69,9 +69,7 @@ void end_pass(const UploadContext& ctx, const BatchOutcome& last, std::int64_t t
   }
 }
 
-}  // namespace
-
-void sync_pass(const std::shared_ptr<engine::Engine>& engine) {
+void run_pass(const std::shared_ptr<engine::Engine>& engine) {
   std::optional<UploadContext> ctx = begin_pass(engine);
   if (!ctx) return;
   std::int64_t total = 0;
@@ -81,6 +79,15 @@ void sync_pass(const std::shared_ptr<engine::Engine>& engine) {
     total += last.accepted;
   } while (last.kind == BatchOutcome::Kind::Done && last.accepted == kBatchSize);
   end_pass(*ctx, last, total);
+}
+
+}  // namespace
+
+void sync_pass(const std::shared_ptr<engine::Engine>& engine) {
+  // A pass asked for while another runs follows it (and is shared with any
+  // other request made meanwhile): side by side, both would presign, PUT and
+  // post the same rows, and one could drop what the other just had accepted.
+  engine->upload_passes().run([&] { run_pass(engine); });
 }
 
 }  // namespace quorvel::sync
