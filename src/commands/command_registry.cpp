@@ -77,7 +77,7 @@ Reply CommandRegistry::dispatch(std::string_view name, const Json& args,
     try {
       return it->second.handler(engine, Args(std::move(checked)));
     } catch (const std::exception& e) {
-      // A bug must not take the command pool down; the page sees what failed.
+      // A bug must not take the command's task down silently; the page sees what failed.
       log::error(log::shell(), "command {} failed: {}", name, e.what());
       return Err{engine::internal_error(e.what())};
     } catch (...) {

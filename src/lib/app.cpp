@@ -25,15 +25,13 @@
 #include "lib/tray_icon.hpp"
 #include "lib/url_opener.hpp"
 #include "runtime/real_scheduler.hpp"
-#include "runtime/thread_pool.hpp"
+#include "runtime/task_group.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::lib {
 namespace {
 
-constexpr std::size_t kCommandThreads = 4;
-
-// Lets replies and events queued by the pool after the loop ended release
+// Lets replies and events queued by command tasks after the loop ended release
 // what they hold. Bounded: the web process may keep posting work.
 void drain_main_context() {
   for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
@@ -41,9 +39,9 @@ void drain_main_context() {
 
 // The tray's toggle waits for the engine and maybe the network: never on the
 // main thread. A failure brings the window up so the user sees why.
-void toggle_in_background(runtime::ThreadPool& pool, std::shared_ptr<const commands::CommandRegistry> registry,
+void toggle_in_background(runtime::TaskGroup& tasks, std::shared_ptr<const commands::CommandRegistry> registry,
                           std::shared_ptr<EngineSlot> slot) {
-  pool.submit([registry = std::move(registry), slot = std::move(slot)] {
+  tasks.submit([registry = std::move(registry), slot = std::move(slot)] {
     auto engine = slot->get();
     if (!engine || !commands::toggle_from_tray(*registry, engine)) return;
     g_main_context_invoke(
@@ -137,7 +135,8 @@ int run_app(int argc, char** argv, GResource* page) {
   if (bus != nullptr) g_object_ref(bus);
   quit_on_signals();
 
-  runtime::ThreadPool command_pool("quorvel-cmd", kCommandThreads);
+  // A task per command: one waiting on the network never holds up another.
+  runtime::TaskGroup command_tasks("quorvel-cmd");
   auto engine_slot = std::make_shared<EngineSlot>();
 
   WebKitWebContext* context = webkit_web_context_new();
@@ -145,7 +144,7 @@ int run_app(int argc, char** argv, GResource* page) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   // The page and the tray reach the engine through the same commands.
   auto registry = std::make_shared<const commands::CommandRegistry>(commands::make_command_registry());
-  CommandBridge bridge(registry, command_pool, engine_slot);
+  CommandBridge bridge(registry, command_tasks, engine_slot);
   if (!bridge.attach(content) || !attach_url_opener(content)) {
     log::error(log::shell(), "error while building {}: the command bridge could not be registered", kProductName);
     g_object_unref(content);
@@ -167,8 +166,8 @@ int run_app(int argc, char** argv, GResource* page) {
   auto scheduler = std::make_shared<runtime::RealScheduler>();
   std::shared_ptr<TrayIcon> tray;
   auto build_tray = [&](const std::shared_ptr<engine::Engine>& engine) -> Status<std::string> {
-    auto made = TrayIcon::create(page, TrayActions{.toggle = [&command_pool, registry, engine_slot] {
-      toggle_in_background(command_pool, registry, engine_slot);
+    auto made = TrayIcon::create(page, TrayActions{.toggle = [&command_tasks, registry, engine_slot] {
+      toggle_in_background(command_tasks, registry, engine_slot);
     }});
     if (!made) return Err{std::move(made).error()};
     tray = std::move(made).value();
@@ -180,7 +179,7 @@ int run_app(int argc, char** argv, GResource* page) {
     log::error(log::shell(), "error while running {}: {}", kProductName, engine.error());
     scheduler->stop();
     if (tray) tray->destroy();
-    command_pool.shutdown();
+    command_tasks.shutdown();
     destroy_main_window();
     g_object_unref(content);
     g_object_unref(context);
@@ -193,7 +192,7 @@ int run_app(int argc, char** argv, GResource* page) {
 
   engine::run_exit_handler(**engine);
   scheduler->stop();
-  command_pool.shutdown();
+  command_tasks.shutdown();
   tray->destroy();
   drain_main_context();
   destroy_main_window();

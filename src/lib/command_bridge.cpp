@@ -59,10 +59,10 @@ std::string message_text(JSCValue* value) {
 
 }  // namespace
 
-CommandBridge::CommandBridge(std::shared_ptr<const commands::CommandRegistry> registry, runtime::ThreadPool& pool,
+CommandBridge::CommandBridge(std::shared_ptr<const commands::CommandRegistry> registry, runtime::TaskGroup& tasks,
                              std::shared_ptr<EngineSlot> engine)
     : registry_(std::move(registry)),
-      pool_(pool),
+      tasks_(tasks),
       engine_(std::move(engine)) {}
 
 bool CommandBridge::attach(WebKitUserContentManager* manager) {
@@ -107,7 +107,7 @@ void CommandBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     }
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, return_on_main, raw, free_pending);
   };
-  if (pool_.submit(std::move(task))) {
+  if (tasks_.submit(std::move(task))) {
     pending.release();  // owned by the main-thread callback from here on
     return;
   }

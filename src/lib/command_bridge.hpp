@@ -1,13 +1,13 @@
 #pragma once
-// The page's commands: each request arrives on the main thread, runs on the
-// command pool, and its envelope goes back to the page from the main thread.
+// The page's commands: each request arrives on the main thread, runs as a
+// task of its own, and its envelope goes back to the page from the main thread.
 #include <webkit2/webkit2.h>
 
 #include <memory>
 
 #include "commands/command_registry.hpp"
 #include "lib/engine_slot.hpp"
-#include "runtime/thread_pool.hpp"
+#include "runtime/task_group.hpp"
 
 namespace quorvel::lib {
 
@@ -15,8 +15,8 @@ inline constexpr const char* kCommandHandlerName = "quorvel";
 
 class CommandBridge {
  public:
-  // `pool` must outlive every request, i.e. be shut down before the bridge goes.
-  CommandBridge(std::shared_ptr<const commands::CommandRegistry> registry, runtime::ThreadPool& pool,
+  // `tasks` must outlive every request, i.e. be shut down before the bridge goes.
+  CommandBridge(std::shared_ptr<const commands::CommandRegistry> registry, runtime::TaskGroup& tasks,
                 std::shared_ptr<EngineSlot> engine);
 
   CommandBridge(const CommandBridge&) = delete;
@@ -31,7 +31,7 @@ class CommandBridge {
   void handle(JSCValue* value, WebKitScriptMessageReply* reply);
 
   std::shared_ptr<const commands::CommandRegistry> registry_;
-  runtime::ThreadPool& pool_;
+  runtime::TaskGroup& tasks_;
   std::shared_ptr<EngineSlot> engine_;
 };
 

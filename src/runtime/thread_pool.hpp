@@ -11,7 +11,7 @@
 namespace quorvel::runtime {
 
 // Fixed set of named worker threads taking tasks first come, first served.
-// Used as the command pool and as the blocking worker pool. A task that throws
+// Used as the blocking worker pool. A task that throws
 // is logged and the worker carries on: no thread dies silently.
 class ThreadPool {
  public:
