@@ -7,8 +7,13 @@
 
 namespace quorvel::engine {
 
-// The server URL a user typed, normalised, when it names an HTTP(S) server;
-// otherwise "BAD_URL". The scheme test is exact: "HTTPS://" is refused.
+inline constexpr std::string_view kInsecureServerUrlMessage =
+    "Use an https:// server address: over http:// your password and sign-in tokens would cross the network "
+    "unencrypted. http:// is allowed only for a server on this computer (localhost, 127.0.0.1, [::1]).";
+
+// The server URL a user typed, normalised, when it names an HTTPS server, or
+// an HTTP one on this computer's loopback address; otherwise "BAD_URL". The
+// scheme test is exact: "HTTPS://" is refused.
 Result<std::string, engine::CommandError> check_server_url(std::string_view typed);
 
 }  // namespace quorvel::engine

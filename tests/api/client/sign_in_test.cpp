@@ -4,6 +4,7 @@
 
 #include "account_fixture.hpp"
 #include "credentials/credential_store.hpp"
+#include "engine/account/server_url.hpp"
 #include "support/scoped_env.hpp"
 #include "util/log.hpp"
 
@@ -87,7 +88,9 @@ TEST_F(SignInTest, ServerUrlIsCheckedBeforeAnythingIsSent) {
   struct Case {
     std::string typed;
     const char* code;  // nullptr: passes the check
+    std::string message = "Server URL must start with http:// or https://";
   };
+  const std::string insecure(engine::kInsecureServerUrlMessage);
   const Case cases[] = {
       {"", "BAD_URL"},
       {"   ", "BAD_URL"},
@@ -101,13 +104,23 @@ TEST_F(SignInTest, ServerUrlIsCheckedBeforeAnythingIsSent) {
       // White space before a trailing slash goes too, leaving "https:".
       {"https://\n/", "BAD_URL"},
       {" http://127.0.0.1:1/ ", nullptr},  // passes; there is just no server there
+      // Password and tokens never cross a network in the clear; this computer is fine.
+      {"http://quorvel.example", "BAD_URL", insecure},
+      {"http://10.0.0.7:8080", "BAD_URL", insecure},
+      {"http://127.0.0.1.quorvel.example", "BAD_URL", insecure},
+      {"http://localhost.quorvel.example", "BAD_URL", insecure},
+      {"http://127.0.0.1@quorvel.example", "BAD_URL", insecure},
+      {"http://localhost:1", nullptr},
+      {"http://LOCALHOST:1/", nullptr},
+      {"http://127.8.9.10:1", nullptr},
+      {"http://[::1]:1", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.typed + "'");
     const Json error = failed("login", {{"apiBase", c.typed}, {"email", kDemoEmail}, {"password", kDemoPassword}});
     if (c.code) {
       EXPECT_EQ(error["code"], c.code);
-      EXPECT_EQ(error["message"], "Server URL must start with http:// or https://");
+      EXPECT_EQ(error["message"], c.message);
     } else {
       EXPECT_EQ(error["code"], "OFFLINE");
     }
