@@ -15,6 +15,7 @@
 #include "apps/private_apps.hpp"
 #include "sites/site_sample.hpp"
 #include "util/log.hpp"
+#include "util/running_appimage.hpp"
 
 namespace quorvel::host {
 namespace {
@@ -32,7 +33,12 @@ std::optional<AutostartEntry> autostart_entry() {
   // The entry must start this very agent, wherever it was installed.
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!file || ec) return std::nullopt;
-  return AutostartEntry(std::move(*file), AutostartEntry::executable_to_start(env("APPIMAGE"), executable), kAppName);
+  // APPIMAGE counts only for the AppImage this very process runs from.
+  const auto appimage = util::running_appimage(std::getenv("APPIMAGE"), std::getenv("APPDIR"), executable);
+  return AutostartEntry(std::move(*file),
+                        AutostartEntry::executable_to_start(
+                            appimage ? std::optional<std::string>(appimage->string()) : std::nullopt, executable),
+                        kAppName);
 }
 
 }  // namespace

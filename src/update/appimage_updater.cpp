@@ -13,6 +13,7 @@
 #include "update/release_download.hpp"
 #include "update/signed_release.hpp"
 #include "update/temporary_file.hpp"
+#include "util/running_appimage.hpp"
 #include "util/version.hpp"
 
 namespace quorvel::update {
@@ -77,9 +78,8 @@ void AppImageUpdater::restart() {
 
 std::shared_ptr<UpdateFacility> appimage_updater_from_environment(
     std::function<void(const std::filesystem::path& appimage)> restart) {
-  const char* path = std::getenv("APPIMAGE");
   AppImageUpdaterOptions options{
-      .appimage = path && *path ? std::optional<std::filesystem::path>(path) : std::nullopt,
+      .appimage = util::running_appimage_from_environment(),
       .public_key = std::string(configured_public_key()),
       .restart = std::move(restart),
       .http = api::default_http_settings(),

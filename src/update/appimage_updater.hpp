@@ -37,7 +37,8 @@ class AppImageUpdater final : public UpdateFacility {
   AppImageUpdaterOptions options_;
 };
 
-// The AppImage from the APPIMAGE variable (unset or empty: none), the key
+// The AppImage this process runs from (util/running_appimage: APPIMAGE, when
+// APPDIR holds this process's executable), the key
 // this build was configured with, and the default HTTP settings.
 std::shared_ptr<UpdateFacility> appimage_updater_from_environment(
     std::function<void(const std::filesystem::path& appimage)> restart);

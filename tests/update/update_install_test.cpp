@@ -201,6 +201,8 @@ TEST_F(UpdateTest, ATimerStartedDuringTheDownloadPostponesTheUpdateUntilItStops)
 // AppImage from APPIMAGE and the key the build was configured with.
 TEST_F(UpdateTest, TheSimulatorChecksAndInstallsWithTheBuildsFacility) {
   ScopedEnv env("APPIMAGE", appimage.string());
+  // As if this test program were the AppImage's: its folder stands for the mount.
+  ScopedEnv appdir("APPDIR", fs::read_symlink("/proc/self/exe").parent_path().string());
   TempDir sim_dir;
   std::vector<Json> lines;
   sim::SimDriver driver(sim_dir.path(), kStartWallMs, sim::EventFilter::None,
