@@ -77,10 +77,10 @@ void AppImageUpdater::restart() {
 }
 
 std::shared_ptr<UpdateFacility> appimage_updater_from_environment(
-    std::function<void(const std::filesystem::path& appimage)> restart) {
+    std::function<void(const std::filesystem::path& appimage)> restart, std::optional<std::string> public_key) {
   AppImageUpdaterOptions options{
       .appimage = util::running_appimage_from_environment(),
-      .public_key = std::string(configured_public_key()),
+      .public_key = public_key ? std::move(*public_key) : std::string(configured_public_key()),
       .restart = std::move(restart),
       .http = api::default_http_settings(),
   };

@@ -40,7 +40,10 @@ class AppImageUpdater final : public UpdateFacility {
 // The AppImage this process runs from (util/running_appimage: APPIMAGE, when
 // APPDIR holds this process's executable), the key
 // this build was configured with, and the default HTTP settings.
+// `public_key`, when given, replaces the build's key (the simulator's flag;
+// the app always uses the build's).
 std::shared_ptr<UpdateFacility> appimage_updater_from_environment(
-    std::function<void(const std::filesystem::path& appimage)> restart);
+    std::function<void(const std::filesystem::path& appimage)> restart,
+    std::optional<std::string> public_key = std::nullopt);
 
 }  // namespace quorvel::update

@@ -231,5 +231,50 @@ TEST_F(UpdateTest, TheSimulatorChecksAndInstallsWithTheBuildsFacility) {
   driver.shut_down(true);
 }
 
+// With its own key the simulator drives the whole path: refusals with their
+// reasons, then a good release installed and restarted into.
+TEST_F(UpdateTest, TheSimulatorTakesTheUpdateKeyFromItsFlag) {
+  ScopedEnv env("APPIMAGE", appimage.string());
+  ScopedEnv appdir("APPDIR", fs::read_symlink("/proc/self/exe").parent_path().string());
+  TempDir sim_dir;
+  std::vector<Json> lines;
+  sim::SimDriver driver(sim_dir.path(), kStartWallMs, sim::EventFilter::None,
+                        [&](const std::string& l) { lines.push_back(Json::parse(l)); });
+  const std::string pub = public_key();
+  driver.set_update_public_key(pub.substr(pub.find('\n') + 1, pub.find('\n', pub.find('\n') + 1) - pub.find('\n') - 1));
+  ASSERT_EQ(driver.start(), std::nullopt);
+  auto send = [&](Json request) {
+    lines.clear();
+    driver.handle_line(request.dump());
+    return lines.empty() ? Json() : lines.back();
+  };
+  send({{"id", 1}, {"cmd", "login"},
+        {"args", {{"apiBase", server.url()}, {"email", kDemoEmail}, {"password", kDemoPassword}}}});
+  std::string changed = sign(kNewAgent, "key", false, signed_comment("1.2.0"));
+  changed.replace(changed.find("version:1.2.0"), 13, "version:1.4.0");
+  const struct {
+    const char* name;
+    std::string signature;
+    Json error;
+  } cases[] = {
+      {"a rollback", sign(kNewAgent, "key", false, signed_comment("1.2.0")),
+       "the update is signed as version 1.2.0, but the server offered 1.4.0"},
+      {"another platform", sign(kNewAgent, "key", false, signed_comment(kReleaseVersion, "linux-aarch64")),
+       "the update is signed for linux-aarch64, not for linux-x86_64"},
+      {"a changed comment", changed, "the update's trusted comment does not match its signature"},
+      {"a good release", sign(kNewAgent), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish(kReleaseVersion, c.signature, kNewAgent);
+    send({{"id", 2}, {"cmd", "install_update"}, {"args", Json::object()}});
+    send({{"id", 3}, {"sim", "advance"}, {"seconds", 0}});
+    const Json u = send({{"id", 4}, {"cmd", "get_state"}, {"args", Json::object()}})["ok"]["update"];
+    EXPECT_EQ(u["error"], c.error);
+    EXPECT_EQ(read_file(appimage), c.error.is_null() ? kNewAgent : "the running agent");
+  }
+  driver.shut_down(true);
+}
+
 }  // namespace
 }  // namespace quorvel::test

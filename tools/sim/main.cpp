@@ -13,7 +13,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: quorvel-sim --data-dir DIR [--wall-ms N] [--events all|notick|none] [--seed N]\n");
+  std::fprintf(stderr, "usage: quorvel-sim --data-dir DIR [--wall-ms N] [--events all|notick|none] [--seed N] [--update-public-key KEY]\n");
   return 2;
 }
 
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
                              .count();
   quorvel::sim::EventFilter filter = quorvel::sim::EventFilter::All;
   std::optional<std::uint64_t> seed;
+  std::optional<std::string> update_key;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
       } catch (const std::exception&) {
         return usage();
       }
+    } else if (a == "--update-public-key" && has_value) {
+      update_key = argv[++i];
     } else if (a == "--events" && has_value) {
       const std::string v = argv[++i];
       if (v == "all") filter = quorvel::sim::EventFilter::All;
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
   if (seed) driver.set_seed(*seed);
+  if (update_key) driver.set_update_public_key(*update_key);
   if (auto error = driver.start()) {
     std::fprintf(stderr, "start-up failed: %s\n", error->c_str());
     return 1;

@@ -81,7 +81,8 @@ std::optional<std::string> SimDriver::start() {
       .loops = sync::agent_loops(),
       // An installed update restarts the agent once the request that ran it has its reply.
       .update_checker = update::update_checker(
-          update::appimage_updater_from_environment([this](const std::filesystem::path&) { restart_pending_ = true; })),
+          update::appimage_updater_from_environment([this](const std::filesystem::path&) { restart_pending_ = true; },
+                                                    update_public_key_)),
       .random = random_});
   if (!started) return started.error();
   engine_ = std::move(started).value();

@@ -27,6 +27,9 @@ class SimDriver {
   // Screenshot moments drawn from this seed, so a run can be replayed; call
   // before start(). Without it they come from the kernel, as in the app.
   void set_seed(std::uint64_t seed) { random_ = std::make_shared<util::SeededRandom>(seed); }
+  // Updates are checked against this minisign key (its base64 line) instead
+  // of the build's; call before start().
+  void set_update_public_key(std::string key) { update_public_key_ = std::move(key); }
   // Runs start-up; the error text when it fails.
   std::optional<std::string> start();
   // One request line; prints its reply (and any events it caused).
@@ -53,6 +56,7 @@ class SimDriver {
   commands::CommandRegistry registry_ = commands::make_command_registry();
   // Set by the update checker's restart, acted on after the current request.
   bool restart_pending_ = false;
+  std::optional<std::string> update_public_key_;
 };
 
 }  // namespace quorvel::sim
