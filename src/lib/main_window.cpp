@@ -3,6 +3,7 @@
 #include "lib/app_identity.hpp"
 #include "lib/page_assets.hpp"
 #include "lib/page_navigation.hpp"
+#include "lib/tray_icon.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::lib {
@@ -11,8 +12,41 @@ namespace {
 // The window "main" while it exists; a weak pointer clears it on destroy.
 GtkWindow* g_main_window = nullptr;
 
+constexpr const char* kNoTrayTitle = "Quorvel keeps running";
+constexpr const char* kNoTrayText =
+    "This desktop shows no tray icon for Quorvel, so closing the window only hides it: the timer and everything "
+    "else go on. To open the window again, launch Quorvel again from your applications. On GNOME, an extension "
+    "that shows tray icons (such as \u201cAppIndicator and KStatusNotifierItem Support\u201d) gives Quorvel an "
+    "icon in the top bar.";
+
+// Said once per run: after that the user knows where the window went.
+bool g_told_no_tray = false;
+
+void on_no_tray_answered(GtkDialog* dialog, gint, gpointer window) {
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  gtk_widget_hide(GTK_WIDGET(window));
+}
+
+// Without a tray icon a hidden window is found only by launching the app
+// again: the first close says so before the window goes.
+void tell_no_tray(GtkWindow* window) {
+  g_told_no_tray = true;
+  log::info(log::shell(), "no tray icon is shown on this desktop: the window's first close says how to bring it back");
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(window, flags, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", kNoTrayTitle);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", kNoTrayText);
+  gtk_window_set_title(GTK_WINDOW(dialog), kNoTrayTitle);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_no_tray_answered), window);
+  gtk_widget_show(dialog);
+}
+
 gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
-  gtk_widget_hide(widget);
+  if (!g_told_no_tray && !tray_icon_shown()) {
+    tell_no_tray(GTK_WINDOW(widget));
+  } else {
+    gtk_widget_hide(widget);
+  }
   return TRUE;  // refuse the close: the agent lives on in the tray
 }
 

@@ -48,6 +48,10 @@ constexpr const char* kIconName = "com.pembra.quorvel";
 constexpr const char* kIconFile = "com.pembra.quorvel.svg";
 constexpr int kIconSize = 128;
 
+// What the desktop shows of the tray, for the window's close. Main thread.
+bool g_on_host = false;
+GtkStatusIcon* g_status_icon = nullptr;
+
 TrayIcon::Widgets* widgets_of(AppIndicator* indicator) {
   return static_cast<TrayIcon::Widgets*>(g_object_get_data(G_OBJECT(indicator), "quorvel-tray"));
 }
@@ -71,15 +75,18 @@ GtkStatusIcon* make_fallback(AppIndicator* indicator) {
   g_signal_connect(icon, "activate", G_CALLBACK(on_fallback_activate), nullptr);
   g_signal_connect(icon, "popup-menu", G_CALLBACK(on_fallback_popup), w->menu);
   w->fallback = icon;
+  g_status_icon = icon;
   return icon;
 }
 
 void drop_fallback(AppIndicator* indicator, GtkStatusIcon* icon) {
   if (TrayIcon::Widgets* w = widgets_of(indicator); w != nullptr && w->fallback == icon) w->fallback = nullptr;
+  if (g_status_icon == icon) g_status_icon = nullptr;
   if (icon != nullptr) g_object_unref(icon);
 }
 
 void on_connection_changed(AppIndicator*, gboolean connected, gpointer) {
+  g_on_host = connected != FALSE;
   if (connected) log::info(log::shell(), "the tray icon is on the desktop's StatusNotifierItem host");
 }
 
@@ -252,6 +259,15 @@ void TrayIcon::destroy() {
   g_object_unref(w->menu);
   if (w->image != nullptr) g_object_unref(w->image);
   widgets_.reset();
+}
+
+bool tray_icon_shown() {
+  if (g_on_host) return true;
+  // A status icon shows only where an X11 notification area took it in:
+  // never on Wayland, and not on a desktop without one.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  return g_status_icon != nullptr && gtk_status_icon_is_embedded(g_status_icon);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 TrayIcon::~TrayIcon() = default;

@@ -21,6 +21,10 @@ struct TrayActions {
   std::function<void()> toggle;
 };
 
+// Whether the user can see the icon now: on a StatusNotifierItem host, or
+// as a status icon embedded in a notification area. Main thread.
+bool tray_icon_shown();
+
 class TrayIcon {
  public:
   // Builds the icon and its menu with their texts at creation. Main thread.
