@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxtst-dev libxrandr-dev libxext-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev
   libwebp-dev libvips-dev libsecret-1-dev libsodium-dev libcpp-httplib-dev libssl-dev zlib1g-dev minisign
+  libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-xserver-utils xdotool dbus dbus-x11 gnome-keyring
   webkit2gtk-driver chromium firefox-esr openbox curl python3 imagemagick

@@ -1,45 +1,14 @@
 #include "apps/lower_case.hpp"
 
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+
+#include <climits>
 #include <cstdint>
 #include <cstring>
-#include <optional>
-
-#include "util/utf8.hpp"
 
 namespace quorvel::apps {
 namespace {
-
-bool in(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
-
-// In these blocks capitals and small letters alternate, the capital first.
-bool alternating_capital(char32_t c) {
-  const bool even_first = in(c, 0x0100, 0x012F) || in(c, 0x0132, 0x0137) || in(c, 0x014A, 0x0177) ||
-                          in(c, 0x0460, 0x0481) || in(c, 0x048A, 0x04BF) || in(c, 0x04D0, 0x052F) ||
-                          in(c, 0x1E00, 0x1E95) || in(c, 0x1EA0, 0x1EFF);
-  const bool odd_first = in(c, 0x0139, 0x0148) || in(c, 0x0179, 0x017E) || in(c, 0x04C1, 0x04CE);
-  return (even_first && c % 2 == 0) || (odd_first && c % 2 == 1);
-}
-
-char32_t lower(char32_t c) {
-  if (in(c, 'A', 'Z')) return c + 0x20;
-  if (c < 0x80) return c;
-  if (in(c, 0x00C0, 0x00DE) && c != 0x00D7) return c + 0x20;
-  if (c == 0x0130) return 'i';  // capital I with dot above
-  if (c == 0x0178) return 0x00FF;
-  if (c == 0x1E9E) return 0x00DF;  // capital sharp s
-  if (alternating_capital(c)) return c + 1;
-  if (in(c, 0x0391, 0x03AB) && c != 0x03A2) return c + 0x20;
-  if (c == 0x0386) return 0x03AC;
-  if (in(c, 0x0388, 0x038A)) return c + 0x25;
-  if (c == 0x038C) return 0x03CC;
-  if (in(c, 0x038E, 0x038F)) return c + 0x3F;
-  if (in(c, 0x0410, 0x042F)) return c + 0x20;
-  if (in(c, 0x0400, 0x040F)) return c + 0x50;
-  if (c == 0x04C0) return 0x04CF;
-  if (in(c, 0x0531, 0x0556)) return c + 0x30;
-  if (in(c, 0xFF21, 0xFF3A)) return c + 0x20;
-  return c;
-}
 
 // Eight ASCII bytes at once: a capital's byte gets 0x20 added. Each byte is
 // below 0x80, so the sums below never carry into the next one.
@@ -51,44 +20,89 @@ std::uint64_t lower_ascii_word(std::uint64_t w) {
   return w | (capitals >> 2);
 }
 
+// Appends text[from, to), all ASCII, lower-cased.
+void append_ascii_lowered(std::string_view text, std::size_t from, std::size_t to, std::string& out) {
+  const std::size_t start = out.size();
+  out.append(text.data() + from, to - from);
+  char* p = out.data() + start;
+  const std::size_t n = to - from;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + i, 8);
+    word = lower_ascii_word(word);
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i) {
+    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] + 0x20);
+  }
+}
+
+// The first byte at or after `i` that is not ASCII; the size when none is.
+std::size_t next_non_ascii(std::string_view text, std::size_t i) {
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080) != 0) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 }  // namespace
 
-// Titles are lower-cased several times per sample and are mostly ASCII. No
-// mapping makes a character longer, so the result is written over a copy.
+// Titles are lower-cased several times per sample and are mostly ASCII, for
+// which the mapping is the plain one. Each run between ASCII white space
+// that holds anything else goes to ICU whole: the one context-dependent
+// mapping, the final sigma, looks across letters and case-ignorable marks,
+// never across white space, so the runs are independent.
 std::string lower_case(std::string_view text) {
+  // Most titles: one copy, lowered in place, eight bytes at a time.
   std::string out(text);
-  char* w = out.data();
   std::size_t i = 0;
-  while (i < text.size()) {
-    if (i + 8 <= text.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + i, 8);
-      if ((word & 0x8080808080808080) == 0) {
-        word = lower_ascii_word(word);
-        std::memcpy(w, &word, 8);
-        w += 8;
-        i += 8;
-        continue;
-      }
-    }
-    const char c = text[i];
-    if (static_cast<unsigned char>(c) < 0x80) {
-      *w++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
-      ++i;
-      continue;
-    }
-    const auto d = util::decode_utf8_at(text, i);
-    std::string_view ch = text.substr(i, d ? d->len : 1);
-    std::string lowered;
-    if (d && lower(d->cp) != d->cp) {
-      util::append_utf8(lower(d->cp), lowered);
-      ch = lowered;
-    }
-    std::memcpy(w, ch.data(), ch.size());
-    w += ch.size();
-    i += d ? d->len : 1;
+  for (; i + 8 <= out.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, out.data() + i, 8);
+    if ((word & 0x8080808080808080) != 0) break;
+    word = lower_ascii_word(word);
+    std::memcpy(out.data() + i, &word, 8);
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  for (; i < out.size() && static_cast<unsigned char>(out[i]) < 0x80; ++i) {
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 0x20);
+  }
+  if (i == out.size()) return out;
+
+  // From the start of the first run that is not all ASCII, run by run.
+  while (i > 0 && !ascii_space(text[i - 1])) --i;
+  out.resize(i);
+  while (i < text.size()) {
+    const std::size_t first = next_non_ascii(text, i);
+    if (first == text.size()) {
+      append_ascii_lowered(text, i, first, out);
+      break;
+    }
+    std::size_t begin = first;
+    while (begin > i && !ascii_space(text[begin - 1])) --begin;
+    std::size_t end = first;
+    while (end < text.size() && !ascii_space(text[end])) ++end;
+    append_ascii_lowered(text, i, begin, out);
+    const std::string_view run = text.substr(begin, end - begin);
+    const std::size_t before = out.size();
+    UErrorCode status = U_ZERO_ERROR;
+    if (run.size() <= static_cast<std::size_t>(INT32_MAX)) {
+      icu::StringByteSink<std::string> sink(&out);
+      // The root locale: no Turkish or Lithuanian rules, whatever the session's.
+      icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(run.data(), static_cast<std::int32_t>(run.size())), sink,
+                                nullptr, status);
+    } else {
+      status = U_BUFFER_OVERFLOW_ERROR;
+    }
+    // Only out of memory or a run past 2 GiB: that run stays as it was.
+    if (U_FAILURE(status)) out.replace(before, std::string::npos, run);
+    i = end;
+  }
   return out;
 }
 

@@ -4,11 +4,10 @@
 
 namespace quorvel::apps {
 
-// UTF-8 text lower-cased by the simple (one character to one) Unicode
-// mappings of the scripts application names and window titles come in most:
-// Latin with its supplements and extensions, Greek, Cyrillic, Armenian and
-// the full-width Latin letters. Other characters and bytes that are not
-// valid UTF-8 are kept as they are.
+// UTF-8 text lower-cased by Unicode's full mappings (ICU, root locale): a
+// final sigma, a Kelvin sign, a dotted capital I (to "i" and its combining
+// dot) and every script with case. The result may be longer than the text.
+// Bytes that are not valid UTF-8 are kept as they are.
 std::string lower_case(std::string_view text);
 
 }  // namespace quorvel::apps
