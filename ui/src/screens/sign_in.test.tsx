@@ -79,6 +79,20 @@ describe('sign-in screen', () => {
     expect((screen.getByRole('button', { name: 'Sign in with your browser' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it('leaves the address check to the core: no scheme or nothing typed shows its message, not the browser\'s', async () => {
+    const message = 'Server URL must start with http:// or https://';
+    const requests = await showSignIn({ start_device_link: { error: { code: 'BAD_URL', message } } });
+    const field = openServerField('https://first.example');
+    for (const typed of ['quorvel.example', 'localhost:8080', '']) {
+      fireEvent.input(field, { target: { value: typed } });
+      // What the browser checks before it lets the form be sent.
+      expect(field.checkValidity()).toBe(true);
+      fireEvent.click(screen.getByRole('button', { name: 'Sign in with your browser' }));
+      expect((await screen.findByRole('alert')).textContent).toBe(message);
+      expect(requests.at(-1)).toEqual({ cmd: 'start_device_link', args: { apiBase: typed } });
+    }
+  });
+
   it('cancels a pending browser sign-in and shows the returned state', async () => {
     const requests = await showSignIn({ cancel_device_link: { ok: signedOut } }, { ...signedOut, deviceLink: pending });
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));

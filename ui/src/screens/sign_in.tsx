@@ -67,10 +67,12 @@ export function SignInScreen({ snapshot, onSnapshot, reason }: Props) {
   const cancelDeviceLink = () => void run(async () => onSnapshot(await commands.cancelDeviceLink()));
   const openAgain = (url: string) => void run(() => openLink(url));
 
+  // A text field, not a URL one: the browser's own check would refuse an
+  // address without a scheme with its generic text before the core could say why.
   const serverControl = serverOpen ? (
     <label class="field">
       <span class="field-label">Server URL</span>
-      <input ref={serverField} type="url" required value={serverUrl} autoComplete="url" spellcheck={false}
+      <input ref={serverField} type="text" inputMode="url" value={serverUrl} autoComplete="url" spellcheck={false}
         onInput={(e) => setServerUrl(e.currentTarget.value)} />
     </label>
   ) : (
