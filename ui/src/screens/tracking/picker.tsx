@@ -1,3 +1,4 @@
+import type { Ref } from 'preact';
 import { useEffect, useRef } from 'preact/hooks';
 import type { ProjectDto, TaskDto } from '../../snapshot';
 
@@ -15,6 +16,7 @@ interface Props {
   onTask: (taskId: string) => void;
   onNewTaskName: (name: string | null) => void;
   onAddTask: () => void;
+  newTaskRef?: Ref<HTMLButtonElement>;
 }
 
 export function ProjectPicker(props: Props) {
@@ -51,7 +53,8 @@ export function ProjectPicker(props: Props) {
           <button type="button" class="button small secondary" onClick={() => props.onNewTaskName(null)}>Cancel</button>
         </form>
       ) : (
-        <button type="button" class="link" disabled={busy || !projectId} onClick={() => props.onNewTaskName('')}>
+        <button ref={props.newTaskRef} type="button" class="link" disabled={busy || !projectId}
+          onClick={() => props.onNewTaskName('')}>
           New task
         </button>
       )}

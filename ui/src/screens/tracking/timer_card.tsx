@@ -1,3 +1,4 @@
+import type { Ref } from 'preact';
 import { formatClock, formatShortDuration } from '../../format';
 import { useCountedSeconds, useNow } from '../../hooks';
 import { PauseIcon, PlayIcon, ShieldIcon, Spinner, StopIcon } from '../../icons';
@@ -11,6 +12,7 @@ interface Props {
   projectSelected: boolean;
   onMain: () => void;
   onTakeBreak: () => void;
+  mainRef?: Ref<HTMLButtonElement>;
 }
 
 export function mainButtonLabel(running: boolean, onBreak: boolean, reviewNeeded: boolean): string {
@@ -20,7 +22,7 @@ export function mainButtonLabel(running: boolean, onBreak: boolean, reviewNeeded
   return 'Start timer';
 }
 
-export function TimerCard({ snapshot, busy, blocker, projectSelected, onMain, onTakeBreak }: Props) {
+export function TimerCard({ snapshot, busy, blocker, projectSelected, onMain, onTakeBreak, mainRef }: Props) {
   const running = snapshot.tracking;
   const onBreak = snapshot.onBreak;
   const reviewNeeded = snapshot.policy.requiresAcknowledgement;
@@ -35,7 +37,7 @@ export function TimerCard({ snapshot, busy, blocker, projectSelected, onMain, on
   let icon = <PlayIcon />;
   if (busy) icon = <Spinner />;
   else if (running) icon = <StopIcon />;
-  else if (!onBreak && reviewNeeded) icon = <ShieldIcon size={24} />;
+  else if (reviewNeeded) icon = <ShieldIcon size={24} />;
 
   return (
     <section class="card timer" aria-labelledby="timer-caption">
@@ -53,7 +55,7 @@ export function TimerCard({ snapshot, busy, blocker, projectSelected, onMain, on
         )}
         {onBreak && <p class="hint">Nothing is recorded until you resume.</p>}
       </div>
-      <button type="button" class={`main-button ${running ? 'stop' : 'go'}`} data-testid="main-button"
+      <button ref={mainRef} type="button" class={`main-button ${running ? 'stop' : 'go'}`} data-testid="main-button"
         aria-label={label} title={blocker === 'task' ? 'Choose a task first' : undefined} disabled={disabled}
         onClick={onMain}>
         {icon}

@@ -208,6 +208,56 @@ describe('start, switch and stop', () => {
   });
 });
 
+// A control that goes away with the action it ran must not leave keyboard
+// focus on the page body: it moves to the control that takes its place.
+describe('keyboard focus', () => {
+  it('moves from "Take a break" to the main button that now resumes', async () => {
+    const onBreak = { ...signedIn, onBreak: { since: new Date().toISOString(), projectId: 'p1', taskId: 't1' } };
+    await showTracking(tracking, { take_break: { ok: onBreak } });
+    const breakButton = screen.getByRole('button', { name: 'Take a break' });
+    breakButton.focus();
+    fireEvent.click(breakButton);
+    await waitFor(() => expect(mainButton().getAttribute('aria-label')).toBe('Resume'));
+    await waitFor(() => expect(document.activeElement).toBe(mainButton()));
+  });
+
+  it('moves from the "Dismiss" of a notice to the control after the notice', async () => {
+    const withNotice = withPatch(signedIn, {
+      notice: { code: 'LIMIT_REACHED', message: 'Your daily limit is used up.', at: '2027-01-15T17:00:00.000Z' },
+    });
+    await showTracking(withNotice, { dismiss_notice: { ok: signedIn } });
+    const dismiss = within(screen.getByTestId('panel-notice')).getByRole('button', { name: 'Dismiss' });
+    dismiss.focus();
+    fireEvent.click(dismiss);
+    await waitFor(() => expect(screen.queryByTestId('panel-notice')).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(select('Project')));
+  });
+
+  it('moves from the new-task form to the "New task" link, also when the timer switches to the task', async () => {
+    const created = { id: 't9', projectId: 'p1', name: 'Bug bash', status: 'OPEN' };
+    for (const first of [signedIn, tracking]) {
+      let list = projects;
+      await showTracking(first, {
+        list_projects: () => ({ ok: list }),
+        create_task: () => {
+          list = [{ ...projects[0], tasks: [...projects[0].tasks!, created] }, projects[1]];
+          return { ok: created };
+        },
+        switch_task: { ok: { ...tracking, taskId: 't9' } },
+      });
+      fireEvent.click(screen.getByRole('button', { name: 'New task' }));
+      fireEvent.input(screen.getByLabelText('Task name'), { target: { value: 'Bug bash' } });
+      const add = screen.getByRole('button', { name: 'Add' });
+      add.focus();
+      fireEvent.click(add);
+      await waitFor(() => expect(select('Task').value).toBe('t9'));
+      await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('button', { name: 'New task' })));
+      cleanup();
+      removeFakeBridge();
+    }
+  });
+});
+
 describe('new task', () => {
   it('creates the task, lists the projects again and switches the running timer to it', async () => {
     const created = { id: 't9', projectId: 'p1', name: 'Bug bash', status: 'OPEN' };

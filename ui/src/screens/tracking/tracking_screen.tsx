@@ -20,6 +20,8 @@ interface Props {
   onSnapshot: (next: StateSnapshot) => void;
 }
 
+const FOCUSABLE = 'button, select, input, textarea, a[href], [tabindex]:not([tabindex="-1"])';
+
 export function signedInText(snapshot: StateSnapshot): string {
   return `Signed in as ${snapshot.user?.name} (${snapshot.user?.email})`;
 }
@@ -39,6 +41,20 @@ export function TrackingScreen({ snapshot, onSnapshot }: Props) {
   // Handlers that finish after a round trip read the state as it is then.
   const latest = useRef(snapshot);
   latest.current = snapshot;
+  const content = useRef<HTMLElement>(null);
+  const mainButton = useRef<HTMLButtonElement>(null);
+  const newTaskLink = useRef<HTMLButtonElement>(null);
+  // A control that goes away with its action (or is disabled while it runs)
+  // drops keyboard focus to the page body; once the action is over, focus
+  // goes to the control that took its place, unless the user moved it.
+  const focusAfter = useRef<(() => HTMLElement | null | undefined) | null>(null);
+  useEffect(() => {
+    if (busy || !focusAfter.current) return;
+    const target = focusAfter.current();
+    focusAfter.current = null;
+    const lost = document.activeElement === null || document.activeElement === document.body;
+    if (target && lost) target.focus();
+  });
 
   const current = snapshot.policy.policy;
   const running = snapshot.tracking;
@@ -123,6 +139,20 @@ export function TrackingScreen({ snapshot, onSnapshot }: Props) {
     setNewTaskName(null);
     await loadProjects();
     select(created.projectId || projectId, created.id);
+    focusAfter.current = () => newTaskLink.current;
+  };
+
+  // The controls after the focused one, outside its own panel, which goes too.
+  const dismissNotice = () => {
+    const from = document.activeElement;
+    if (from instanceof HTMLElement && content.current?.contains(from)) {
+      const panel = from.closest('.panel');
+      const following = [...content.current.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
+        (el) => !panel?.contains(el) && (from.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0,
+      );
+      focusAfter.current = () => following.find((el) => el.isConnected && !(el as HTMLButtonElement).disabled);
+    }
+    void act(commands.dismissNotice);
   };
 
   const leaveNote = () => {
@@ -177,9 +207,9 @@ export function TrackingScreen({ snapshot, onSnapshot }: Props) {
         <TrackingHeader snapshot={snapshot} busy={busy} theme={theme}
           onSyncNow={() => void act(commands.syncNow)} onOpenPolicy={() => setPolicyOpen(true)}
           onToggleTheme={() => setTheme(toggleTheme())} onSignOut={() => void act(commands.logout)} />
-        <main class="content">
+        <main class="content" ref={content}>
           <StatusPanels panels={panels} busy={busy} onAction={onPanelAction}
-            onDismissNotice={() => void act(commands.dismissNotice)} />
+            onDismissNotice={dismissNotice} />
           {shownError && <p class="box error" role="alert" data-testid="action-error">{shownError}</p>}
           <ProjectPicker projects={projects} tasks={tasks} projectId={selection.projectId} taskId={selection.taskId}
             requireTask={current.requireTask} busy={busy} newTaskName={newTaskName} newTaskError={newTaskError}
@@ -188,9 +218,12 @@ export function TrackingScreen({ snapshot, onSnapshot }: Props) {
               setNewTaskName(name);
               if (name === null) setNewTaskError(null);
             }}
-            onAddTask={() => void addTask()} />
+            onAddTask={() => void addTask()} newTaskRef={newTaskLink} />
           <TimerCard snapshot={snapshot} busy={busy} blocker={block} projectSelected={!!selection.projectId}
-            onMain={onMain} onTakeBreak={() => void act(commands.takeBreak)} />
+            onMain={onMain} mainRef={mainButton} onTakeBreak={() => {
+              focusAfter.current = () => mainButton.current;
+              void act(commands.takeBreak);
+            }} />
           {running && <NoteField note={snapshot.note} typed={typedNote} onType={setTypedNote} onLeave={leaveNote} />}
           <ActivityCard slot={snapshot.currentSlot} input={snapshot.inputMonitoring} />
           <ScreenshotCard shot={snapshot.lastScreenshot} policy={policyInForce(snapshot)} />
