@@ -16,8 +16,45 @@ set(QUORVEL_ICON_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The app's one private library, found beside it wherever the package lands.
-install(TARGETS quorvel_allocator_switch LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorvel)
-set_target_properties(quorvel PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}/quorvel")
+# In the multiarch folder where the system has one: a private folder directly
+# under /usr/lib makes CPack add ldconfig calls the library does not need.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(QUORVEL_PRIVATE_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/quorvel)
+else()
+  set(QUORVEL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/quorvel)
+endif()
+install(TARGETS quorvel_allocator_switch LIBRARY DESTINATION ${QUORVEL_PRIVATE_LIBDIR})
+set_target_properties(quorvel PROPERTIES INSTALL_RPATH "$ORIGIN/../${QUORVEL_PRIVATE_LIBDIR}")
+
+# What Debian asks of every package: the copyright file, a changelog and a
+# manual page, the last two compressed the way its checker wants (gzip -9, no
+# name or time stamp inside).
+find_program(GZIP gzip REQUIRED)
+file(STRINGS ${QUORVEL_PACKAGING_DIR}/${QUORVEL_APP_ID}.metainfo.xml release_line
+     REGEX "<release version=\"${PROJECT_VERSION}\" date=\"[0-9-]+\"")
+string(REGEX MATCH "[0-9]+-[0-9]+-[0-9]+" QUORVEL_RELEASE_DATE "${release_line}")
+if(NOT QUORVEL_RELEASE_DATE)
+  message(FATAL_ERROR "the metainfo file has no release entry for ${PROJECT_VERSION}")
+endif()
+set(QUORVEL_PACKAGE_CONTACT "Pembra Quorvel team <quorvel@pembra.invalid>" CACHE STRING
+    "Maintainer field of the Debian package")
+execute_process(COMMAND date -u -R -d "${QUORVEL_RELEASE_DATE} 12:00" OUTPUT_VARIABLE QUORVEL_RELEASE_RFC2822
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(doc_dir ${CMAKE_BINARY_DIR}/packaging/doc)
+file(WRITE ${doc_dir}/changelog
+     "quorvel (${PROJECT_VERSION}) stable; urgency=medium\n\n"
+     "  * Release ${PROJECT_VERSION} of Quorvel Desktop Tracker.\n\n"
+     " -- ${QUORVEL_PACKAGE_CONTACT}  ${QUORVEL_RELEASE_RFC2822}\n")
+add_custom_command(
+  OUTPUT ${doc_dir}/changelog.gz ${doc_dir}/quorvel.1.gz
+  COMMAND ${GZIP} -9nc ${doc_dir}/changelog > ${doc_dir}/changelog.gz
+  COMMAND ${GZIP} -9nc ${QUORVEL_PACKAGING_DIR}/quorvel.1 > ${doc_dir}/quorvel.1.gz
+  DEPENDS ${doc_dir}/changelog ${QUORVEL_PACKAGING_DIR}/quorvel.1
+  COMMENT "Compressing the changelog and the manual page"
+  VERBATIM)
+add_custom_target(quorvel_package_docs ALL DEPENDS ${doc_dir}/changelog.gz ${doc_dir}/quorvel.1.gz)
+install(FILES ${QUORVEL_PACKAGING_DIR}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${doc_dir}/quorvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${QUORVEL_PACKAGING_DIR}/${QUORVEL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QUORVEL_PACKAGING_DIR}/${QUORVEL_APP_ID}.metainfo.xml
@@ -67,7 +104,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Pembra)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quorvel Desktop Tracker, the time tracking agent of a Quorvel server")
+# The synopsis must not begin with the package's name.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop time tracking agent of a Quorvel server")
 # Lines of a Debian description stay under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION "Sign in to your organisation's Quorvel server, pick a project and task\n\
 and start the timer. Depending on the organisation's policy, the agent also\n\
@@ -80,8 +118,6 @@ set(CPACK_STRIP_FILES ON)
 # The app's private library is the package's own: no dependency to look for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 
-set(QUORVEL_PACKAGE_CONTACT "Pembra Quorvel team <quorvel@pembra.invalid>" CACHE STRING
-    "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUORVEL_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-xserver-utils xdotool dbus dbus-x11 gnome-keyring
   webkit2gtk-driver chromium firefox-esr openbox curl python3 imagemagick
-  dpkg-dev librsvg2-bin desktop-file-utils appstream x11-utils
+  dpkg-dev librsvg2-bin desktop-file-utils appstream x11-utils lintian
   libwayland-dev wayland-protocols plasma-wayland-protocols
   sway xwayland foot wtype grim kwin-wayland libcap2-bin
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire

@@ -50,15 +50,26 @@ trap cleanup EXIT
 echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends Suggests
 
+# --- Debian's own checker ----------------------------------------------------
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+status=$?
+tagged=$(grep -E '^[EW]: ' "$work/lintian.log")
+[ "$status" -eq 0 ] && [ -z "$tagged" ]
+check "lintian finds no error or warning" $? "$tagged"
+
 # --- install -----------------------------------------------------------------
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt-install.log" 2>&1
 status=$?
 installed=1
 check "apt-get install" "$status" "$(tail -n 5 "$work/apt-install.log")"
 
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected=(
   /usr/bin/quorvel
-  /usr/lib/quorvel/libquorvel-allocator-switch.so
+  "/usr/lib/$multiarch/quorvel/libquorvel-allocator-switch.so"
+  /usr/share/doc/quorvel/copyright
+  /usr/share/doc/quorvel/changelog.gz
+  /usr/share/man/man1/quorvel.1.gz
   /usr/share/applications/com.pembra.quorvel.desktop
   /usr/share/metainfo/com.pembra.quorvel.metainfo.xml
   /usr/share/icons/hicolor/scalable/apps/com.pembra.quorvel.svg

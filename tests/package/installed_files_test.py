@@ -2,7 +2,9 @@
 build's own install rules: exactly the app and its desktop files, each
 accepted by its validator, and naming one another consistently (what the
 validators cannot see: a launchable or icon that names a file we do not
-install, a release list that forgot this version)."""
+install, a release list that forgot this version). Then the Debian package
+CPack makes of them, which Debian's own checker, lintian, must accept without
+an error or a warning."""
 
 import argparse
 import os
@@ -22,8 +24,9 @@ ICON_PNG = f"usr/share/icons/hicolor/128x128/apps/{APP_ID}.png"
 APP = "usr/bin/quorvel"
 SWITCH_LIBRARY = "libquorvel-allocator-switch.so"
 GNOME_EXTENSION = "usr/share/gnome-shell/extensions/quorvel@pembra.com"
+DEBIAN_DOCS = {"usr/share/doc/quorvel/copyright", "usr/share/doc/quorvel/changelog.gz", "usr/share/man/man1/quorvel.1.gz"}
 EXTENSION_FILES = {f"{GNOME_EXTENSION}/{name}" for name in ("extension.js", "metadata.json", "service.js")}
-EXPECTED_FILES = {APP, DESKTOP, METAINFO, ICON_SVG, ICON_PNG} | EXTENSION_FILES
+EXPECTED_FILES = {APP, DESKTOP, METAINFO, ICON_SVG, ICON_PNG} | EXTENSION_FILES | DEBIAN_DOCS
 
 
 def install(cmake: str, build_dir: str, root: Path) -> None:
@@ -87,6 +90,20 @@ def check_validators(root: Path) -> list[str]:
     return faults
 
 
+def check_debian_package(cpack: str, build_dir: str, scratch: Path) -> list[str]:
+    """lintian on the .deb; its informational notes are advice, errors and warnings are faults."""
+    out_dir = scratch / "deb"
+    rc, out = run([cpack, "--config", str(Path(build_dir) / "CPackConfig.cmake"), "-B", str(out_dir)])
+    debs = sorted(out_dir.glob("quorvel_*.deb"))
+    if rc != 0 or len(debs) != 1:
+        return [f"cpack made no single package (exit {rc}):\n{out}"]
+    rc, out = run(["lintian", "--tag-display-limit", "0", str(debs[0])])
+    tagged = [line for line in out.splitlines() if line[:2] in ("E:", "W:")]
+    if rc != 0 or tagged:
+        return [f"lintian (exit {rc}):\n{out}"]
+    return []
+
+
 def check_names(root: Path, version: str) -> list[str]:
     faults = []
     entry = desktop_entry(root / DESKTOP)
@@ -115,12 +132,13 @@ def check_names(root: Path, version: str) -> list[str]:
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--cmake", required=True)
+    parser.add_argument("--cpack", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="quorvel-install-") as tmp:
-        root = Path(tmp)
+        root = Path(tmp) / "root"
         install(args.cmake, args.build_dir, root)
         files = installed_files(root)
         faults = []
@@ -136,6 +154,7 @@ def main() -> int:
         if {DESKTOP, METAINFO} <= files:
             faults += check_validators(root)
             faults += check_names(root, args.version)
+        faults += check_debian_package(args.cpack, args.build_dir, Path(tmp))
 
     for fault in faults:
         print(f"FAULT {fault}")
