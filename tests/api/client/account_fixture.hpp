@@ -12,6 +12,7 @@
 #include "db/local_store.hpp"
 #include "engine_fixture.hpp"
 #include "support/devserver_process.hpp"
+#include "support/issued_token_watch.hpp"
 
 namespace quorvel::test {
 
@@ -20,6 +21,11 @@ class AccountTest : public EngineFixture {
   void SetUp() override {
     ASSERT_TRUE(server.running()) << "the devserver did not start";
     EngineFixture::SetUp();
+  }
+  // Whatever a test did, no token the server issued may reach a log.
+  void TearDown() override {
+    EngineFixture::TearDown();
+    for (const std::string& line : token_watch.lines_with_tokens()) ADD_FAILURE() << "a token in the log: " << line;
   }
 
   commands::Reply run(const std::string& command, const Json& args = Json::object()) {
@@ -92,6 +98,7 @@ class AccountTest : public EngineFixture {
 
   DevServer server;
   commands::CommandRegistry registry = commands::make_command_registry();
+  IssuedTokenWatch token_watch;
 };
 
 }  // namespace quorvel::test

@@ -15,6 +15,7 @@
 #include "runtime/virtual_scheduler.hpp"
 #include "store/store_test_support.hpp"
 #include "support/devserver_process.hpp"
+#include "support/issued_token_watch.hpp"
 #include "util/log.hpp"
 
 namespace quorvel::test {
@@ -36,8 +37,10 @@ class KeychainEngineTest : public ::testing::Test {
     ASSERT_NE(keychain, nullptr);
     start();
   }
+  // Whatever a test did, no token the server issued may reach a log.
   void TearDown() override {
     if (scheduler) scheduler->stop();
+    for (const std::string& line : token_watch.lines_with_tokens()) ADD_FAILURE() << "a token in the log: " << line;
   }
 
   void start() {
@@ -87,6 +90,7 @@ class KeychainEngineTest : public ::testing::Test {
   std::shared_ptr<credentials::SecretBackend> keychain;
   std::shared_ptr<engine::Engine> engine;
   commands::CommandRegistry registry = commands::make_command_registry();
+  IssuedTokenWatch token_watch;
 };
 
 class KeyringSignInTest : public KeychainEngineTest {
