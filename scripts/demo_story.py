@@ -129,8 +129,8 @@ def run(args, tmp):
 
         print("1. signed out: the server URL set to the development server's", flush=True)
         driver.click("button.server-link")
-        driver.clear("input[type=url]")
-        driver.type("input[type=url]", url)
+        driver.clear("input[autocomplete=url]")
+        driver.type("input[autocomplete=url]", url)
         story.picture("signed-out", "the sign-in screen, browser sign-in first, the server URL opened")
 
         print("2. browser sign-in: the app asks the server for a code and opens the browser", flush=True)

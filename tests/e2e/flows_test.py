@@ -109,8 +109,8 @@ def sign_in_with_password(driver, url):
     driver.type('input[type="email"]', wd.DEMO_EMAIL)
     driver.type('input[type="password"]', wd.DEMO_PASSWORD)
     driver.click("button.server-link")
-    driver.clear('input[type="url"]')
-    driver.type('input[type="url"]', url)
+    driver.clear('input[autocomplete="url"]')
+    driver.type('input[autocomplete="url"]', url)
     driver.click_text('button[type="submit"]', "Sign in")
 
 
