@@ -54,7 +54,9 @@ void take_answer(const std::shared_ptr<engine::Engine>& engine, const std::strin
     } else {
       s->limits.budget_stop.reset();
     }
-    engine::store_server_limit(s->limits, a, util::floor_div(engine->host().wall_ms(), 1000));
+    const std::int64_t now = util::floor_div(engine->host().wall_ms(), 1000);
+    const std::int64_t open = s->tracking ? now - s->tracking->segment_start : 0;
+    engine::store_server_limit(s->limits, a, now, open);
     s->account_suspended.reset();
     fetch = policy_is_stale(s->policy, a);
   }

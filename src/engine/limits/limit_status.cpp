@@ -25,11 +25,13 @@ std::optional<LimitStatus> compute_limit_status(LimitAccounting& acc, std::int64
   if (acc.server_status) {
     const ServerLimitStatus& s = *acc.server_status;
     if (t >= s.window_start && t < s.window_end) {
-      acc.server_window.high_water =
-          std::max(acc.server_window.high_water, acc.server_window.used_seconds + live);
-      candidates.push_back(
-          {s.kind, s.limit_seconds,
-           std::max(s.used_seconds + acc.tracked_since_status, acc.server_window.high_water), s.window_start});
+      // The server's figure completed at its arrival, plus what was tracked
+      // since; the store's view when the server lags further behind.
+      const std::int64_t from_server = std::max(s.used_seconds, acc.used_at_status) + acc.tracked_since_status;
+      const std::int64_t used =
+          std::max({acc.server_window.high_water, acc.server_window.used_seconds + live, from_server});
+      acc.server_window.high_water = used;
+      candidates.push_back({s.kind, s.limit_seconds, used, s.window_start});
     } else {
       acc.server_status.reset();
     }

@@ -28,7 +28,8 @@ std::optional<ServerLimitStatus> usable_status(const api::HeartbeatResponse& a, 
 
 }  // namespace
 
-void store_server_limit(LimitAccounting& acc, const api::HeartbeatResponse& answer, std::int64_t now_s) {
+void store_server_limit(LimitAccounting& acc, const api::HeartbeatResponse& answer, std::int64_t now_s,
+                        std::int64_t open_segment_seconds) {
   const std::optional<ServerLimitStatus> status = usable_status(answer, now_s);
   if (!status) {
     acc.server_status.reset();
@@ -39,6 +40,8 @@ void store_server_limit(LimitAccounting& acc, const api::HeartbeatResponse& answ
   if (!same_window) acc.server_window = LimitWindow{status->window_start, status->window_end, 0, 0};
   acc.server_status = status;
   acc.tracked_since_status = 0;
+  acc.used_at_status =
+      std::max(status->used_seconds + std::max<std::int64_t>(open_segment_seconds, 0), acc.server_window.high_water);
 }
 
 }  // namespace quorvel::engine

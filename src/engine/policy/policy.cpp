@@ -70,6 +70,9 @@ Status<CommandError> fetch_policy(const std::shared_ptr<Engine>& engine,
     }
     (void)save_policy_cache(engine->store(), s->policy);
     s->account_suspended.reset();
+    // Its limits count from now: a start checks them at once, and the next
+    // snapshot shows them, not the next periodic refresh.
+    engine->refresh_figures(*s);
     return ok_unit;
   }
   const api::ApiError& e = answer.error();
@@ -120,6 +123,7 @@ CommandOutcome acknowledge_policy(const std::shared_ptr<Engine>& engine,
   if (same_user(*s, signed_in->user_id)) {
     take_server_answer(s->policy, *answer, engine->host().wall_ms());
     (void)save_policy_cache(engine->store(), s->policy);
+    engine->refresh_figures(*s);
   }
   return engine->snapshot(*s);
 }

@@ -45,6 +45,10 @@ struct LimitAccounting {
   LimitWindow weekly_window;
   std::optional<ServerLimitStatus> server_status;
   std::int64_t tracked_since_status = 0;
+  // Used seconds when the status arrived: the server's figure with the open
+  // segment it cannot have counted (a segment reaches it only once closed),
+  // and never less than the highest figure shown in the window before.
+  std::int64_t used_at_status = 0;
   LimitWindow server_window;
   std::optional<std::int64_t> accounting_reference;
   std::int64_t live_seconds = 0;
