@@ -2,6 +2,8 @@
 // Local calendar windows (today, this week) in the process's time zone (TZ).
 // A local midnight can be missing when clocks jump forward at 00:00; each
 // window says what stands in for such a bound.
+// With TZ unset the system's zone applies; a change of it is noticed within a
+// minute of the `now` the windows are asked at.
 #include <cstdint>
 
 namespace quorvel::util {
