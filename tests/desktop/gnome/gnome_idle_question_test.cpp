@@ -4,27 +4,17 @@
 // Mutter's RemoteDesktop keeps the question away; once it stops the
 // question comes after the time-out.
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "activity/gnome_idle_source.hpp"
-#include "engine/timer_fixture.hpp"
+#include "engine/wall_stepped_fixture.hpp"
 #include "gnome_session_fixture.hpp"
 #include "shell_bus.hpp"
 
 namespace quorvel::test {
 namespace {
 
-std::int64_t wall_ms_now() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-class GnomeIdleQuestionTest : public TimerTest {
+class GnomeIdleQuestionTest : public WallSteppedTimerTest {
  protected:
-  // Virtual time starts at the next wall-clock second.
-  GnomeIdleQuestionTest() : TimerTest((wall_ms_now() / 1000 + 1) * 1000) {}
-
   void SetUp() override {
     shell = start_shell({});
     ASSERT_NE(shell, nullptr);
@@ -41,45 +31,23 @@ class GnomeIdleQuestionTest : public TimerTest {
   }
 
   void TearDown() override {
-    stop_input();
+    stop_user();
     if (idle_source) idle_source->stop();
-    TimerTest::TearDown();
-  }
-
-  // Ticks second by second, each once the wall clock has reached it.
-  void advance_in_step(int seconds) {
-    for (int i = 0; i < seconds; ++i) {
-      wait_for_wall(clock->wall_ms() + 1000);
-      advance(1);
-    }
-  }
-
-  static void wait_for_wall(std::int64_t ms) {
-    while (wall_ms_now() < ms) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WallSteppedTimerTest::TearDown();
   }
 
   // The pointer nudged every 300 ms, as a user moving the mouse.
   void start_input() {
-    moving = true;
-    mover = std::thread([this] {
-      for (int i = 0; moving; ++i) {
-        if (!bus->move_pointer(i % 2 == 0 ? 5 : -5, 0)) failed_moves++;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      }
+    start_user([this](int i) {
+      if (!bus->move_pointer(i % 2 == 0 ? 5 : -5, 0)) failed_moves++;
     });
-  }
-  void stop_input() {
-    moving = false;
-    if (mover.joinable()) mover.join();
   }
 
   static constexpr std::int64_t kTimeout = 4;
   std::unique_ptr<GnomeShellSession> shell;
   std::unique_ptr<ShellBus> bus;
   std::unique_ptr<activity::GnomeIdleSource> idle_source;
-  std::atomic<bool> moving{false};
   std::atomic<int> failed_moves{0};
-  std::thread mover;
 };
 
 TEST_F(GnomeIdleQuestionTest, InputKeepsTheQuestionAwayAndItComesOnceTheInputStops) {
@@ -93,7 +61,7 @@ TEST_F(GnomeIdleQuestionTest, InputKeepsTheQuestionAwayAndItComesOnceTheInputSto
   EXPECT_GE(slot["activeSeconds"].get<int>(), 2 * kTimeout) << slot.dump();
   EXPECT_EQ(slot["mouseClicksCount"], 0) << slot.dump();
 
-  stop_input();
+  stop_user();
   const std::int64_t stopped_at = now_s();
   advance_in_step(kTimeout + 3);
   const auto asked = events("quorvel://idle");

@@ -2,27 +2,15 @@
 // the compositor reports, on virtual time kept in step with the wall clock
 // (the source stamps input with it). Typing into a native window keeps the
 // question away; once the typing stops it comes after the time-out.
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "activity/wayland_idle_source.hpp"
-#include "engine/timer_fixture.hpp"
+#include "engine/wall_stepped_fixture.hpp"
 #include "support/wayland_compositor.hpp"
 
 namespace quorvel::test {
 namespace {
 
-std::int64_t wall_ms_now() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-class WaylandIdleQuestionTest : public TimerTest {
+class WaylandIdleQuestionTest : public WallSteppedTimerTest {
  protected:
-  // Virtual time starts at the next wall-clock second.
-  WaylandIdleQuestionTest() : TimerTest((wall_ms_now() / 1000 + 1) * 1000) {}
-
   void SetUp() override {
     auto started = WaylandCompositor::start({.kind = CompositorKind::Sway});
     ASSERT_TRUE(started.ok()) << started.error();
@@ -41,48 +29,20 @@ class WaylandIdleQuestionTest : public TimerTest {
   }
 
   void TearDown() override {
-    stop_typing();
+    stop_user();
     if (idle_source) idle_source->stop();
-    TimerTest::TearDown();
-  }
-
-  // Ticks second by second, each once the wall clock has reached it.
-  void advance_in_step(int seconds) {
-    for (int i = 0; i < seconds; ++i) {
-      wait_for_wall(clock->wall_ms() + 1000);
-      advance(1);
-    }
-  }
-
-  static void wait_for_wall(std::int64_t ms) {
-    while (wall_ms_now() < ms) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-
-  // A key into the focused window every 300 ms, as a user types.
-  void start_typing() {
-    typing = true;
-    typist = std::thread([this] {
-      while (typing) {
-        (void)sway->type_text("a");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      }
-    });
-  }
-  void stop_typing() {
-    typing = false;
-    if (typist.joinable()) typist.join();
+    WallSteppedTimerTest::TearDown();
   }
 
   static constexpr std::int64_t kTimeout = 4;
   std::unique_ptr<WaylandCompositor> sway;
   std::unique_ptr<ChildProcess> notes;
   std::unique_ptr<activity::WaylandIdleSource> idle_source;
-  std::atomic<bool> typing{false};
-  std::thread typist;
 };
 
 TEST_F(WaylandIdleQuestionTest, TypingKeepsTheQuestionAwayAndItComesOnceTheTypingStops) {
-  start_typing();
+  // A key into the focused window every 300 ms, as a user types.
+  start_user([this](int) { (void)sway->type_text("a"); });
   advance_in_step(3 * kTimeout);
   EXPECT_TRUE(events("quorvel://idle").empty()) << "asked while the user was typing";
   const Json slot = snapshot()["currentSlot"];
@@ -91,7 +51,7 @@ TEST_F(WaylandIdleQuestionTest, TypingKeepsTheQuestionAwayAndItComesOnceTheTypin
   EXPECT_GE(slot["activeSeconds"].get<int>(), 2 * kTimeout) << slot.dump();
   EXPECT_EQ(slot["keystrokesCount"], 0);
 
-  stop_typing();
+  stop_user();
   const std::int64_t stopped_at = now_s();
   advance_in_step(kTimeout + 3);
   const auto asked = events("quorvel://idle");
