@@ -11,10 +11,14 @@ stands in for a user at work, so the idle question never comes up.
 
 The desktop is a private Xvfb (--desktop xvfb, an X11 session) or a real
 headless sway with XWayland (--desktop sway, a Wayland session: the app runs
-against its socket, the nudges go through sway's seat). The desktop's own
-CPU (Xvfb, or sway with all it started) is reported apart from the agent's.
+against its socket, the nudges go through sway's seat) or a real headless
+gnome-shell with the Quorvel extension (--desktop gnome; --no-extension
+without it; the nudges go through Mutter's RemoteDesktop). The desktop's own
+CPU (Xvfb, or the compositor with all it started) is reported apart from the
+agent's. --no-screenshots sets the server's policy to none per slot.
 
-usage: tracking_footprint.py BUILD_DIR [--desktop xvfb|sway] [--seconds N] [--skip-bare] [--tools DIR]
+usage: tracking_footprint.py BUILD_DIR [--desktop xvfb|sway|gnome] [--no-extension] [--no-screenshots]
+                             [--seconds N] [--skip-bare] [--tools DIR]
 """
 import argparse
 import json
@@ -32,6 +36,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import window_driver as wd  # noqa: E402
 import sway_session  # noqa: E402
+import gnome_session  # noqa: E402
 
 HANG_GUARD_S = 60
 SETTLE_S = 15  # as footprint.sh: start-up work is over before measuring
@@ -82,8 +87,9 @@ def start_xvfb(env, log):
     return proc, ":" + number
 
 
-def start_devserver(devserver, tmp, log):
-    proc = subprocess.Popen([devserver, "--port", "0", "--data-dir", os.path.join(tmp, "server"), "--seed", "demo"],
+def start_devserver(devserver, tmp, log, admin=False):
+    proc = subprocess.Popen([devserver, "--port", "0", "--data-dir", os.path.join(tmp, "server"), "--seed", "demo"]
+                            + (["--admin"] if admin else []),
                             stdout=subprocess.PIPE, stderr=log, text=True, start_new_session=True)
     line = proc.stdout.readline().strip()
     if not line.startswith("listening on "):
@@ -216,6 +222,61 @@ class SwayDesktop:
         return log
 
 
+class GnomeDesktop:
+    session_line = "desktop: a Wayland session (GNOME"
+    extension = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging",
+                             "gnome-shell-extension", "quorvel@pembra.com")
+
+    def __init__(self, env, log, app_runtime, with_extension):
+        # The app asks for the extension's service once at its start: it is waited for.
+        self.shell = gnome_session.GnomeShell(extensions=[self.extension] if with_extension else [],
+                                              bus_names=["com.pembra.Quorvel.Shell"] if with_extension else [],
+                                              width=1920, height=1080)
+        env.update(self.shell.client_env)
+        env.pop("DISPLAY", None)
+        # As on sway: the app's own runtime folder, not the shell user's.
+        os.makedirs(app_runtime, mode=0o700)
+        env.update(XDG_RUNTIME_DIR=app_runtime, GDK_BACKEND="wayland")
+        self.display = self.shell.client_env["WAYLAND_DISPLAY"]
+
+    def pids(self):
+        return self.shell.session_pids()
+
+    def shell_pid(self):
+        return self.shell.shell_pid()
+
+    def visible_windows(self, app_pids):
+        # The shell lists its windows to no outside caller (Introspect is AccessDenied).
+        return []
+
+    def hidden_window_exists(self, app_pid):
+        return True
+
+    def nudge(self, dx):
+        self.shell.move_pointer(dx, 0)
+
+    def stop(self):
+        return self.shell.stop()
+
+
+def start_webdriver_on_session_bus(env, log, tries=5):
+    """As wd.start_webdriver, without dbus-run-session: the app must be on the
+    shell's session bus (GNOME's idle monitor and the extension live there)."""
+    for attempt in range(tries):
+        port = wd.free_port()
+        proc = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env, stdout=log, stderr=log,
+                                start_new_session=True)
+        driver = wd.WebDriver(port, HANG_GUARD_S)
+        try:
+            driver.wait_ready(proc)
+            return proc, driver
+        except wd.Failure as e:
+            stop(proc)
+            if attempt + 1 == tries:
+                raise
+            print(f"note: {e} on port {port}; trying another", flush=True)
+
+
 def check_queue(queue, tracked_from, now):
     """Closed rows for each slot boundary crossed while tracking, and one open row."""
     with sqlite3.connect(f"file:{queue}?mode=ro", uri=True) as db:
@@ -242,15 +303,24 @@ def measure_agent(args, app, devserver, tmp):
     desktop = None
     try:
         # The server runs in its own session: its CPU is not the agent's.
-        server, url = start_devserver(devserver, tmp, log)
+        server, url = start_devserver(devserver, tmp, log, admin=args.no_screenshots)
         started.append(server)
+        if args.no_screenshots:
+            policy = wd.http_json("GET", url + "/__admin/scenario")["organizationPolicy"]["policy"]
+            wd.http_json("POST", url + "/__admin/scenario",
+                         {"policy": dict(policy, screenshotsPerSlot=0, screenshotsPerSlotMin=0)})
         if args.desktop == "sway":
             desktop = SwayDesktop(env, log, os.path.join(tmp, "app-runtime"))
+        elif args.desktop == "gnome":
+            desktop = GnomeDesktop(env, log, os.path.join(tmp, "app-runtime"), not args.no_extension)
         else:
             desktop = XvfbDesktop(env, log)
         display = desktop.display
         started.append(desktop)
-        driver_proc, driver = wd.start_webdriver(env, log, hang_guard_s=HANG_GUARD_S)
+        if args.desktop == "gnome":
+            driver_proc, driver = start_webdriver_on_session_bus(env, log)
+        else:
+            driver_proc, driver = wd.start_webdriver(env, log, hang_guard_s=HANG_GUARD_S)
         started.append(driver_proc)
         # No implicit wait (the default, 0): nothing here looks elements up.
         driver.open_app(app, implicit_ms=0, app_args=["--autostart"])
@@ -275,6 +345,7 @@ def measure_agent(args, app, devserver, tmp):
         time.sleep(max(0.0, tracked_from + SETTLE_S - time.time()))
         ticks0 = tree_ticks(app_pid)
         desk0 = ticks_of(desktop.pids())
+        shell_pid = getattr(desktop, "shell_pid", lambda: -1)()
         t0 = time.monotonic()
         nudge = 1
         while time.monotonic() - t0 < args.seconds:
@@ -299,9 +370,13 @@ def measure_agent(args, app, devserver, tmp):
         queue = os.path.join(env["XDG_DATA_HOME"], "com.pembra.quorvel", "quorvel-queue.sqlite3")
         queue_ok, queue_text = check_queue(queue, tracked_from, time.time())
         source = (snapshot.get("inputMonitoring") or {}).get("source")
+        input_available = (snapshot.get("inputMonitoring") or {}).get("available")
+        window_tracking = snapshot.get("windowTracking")
         # Processes that came or went during the window count from zero or to their end.
         desk = share(sum(desk1.values()) - sum(v for p, v in desk0.items() if p in desk1))
+        shell_cpu = share(desk1.get(shell_pid, 0) - desk0.get(shell_pid, 0)) if shell_pid in desk1 else None
         return {"cpu_all": share(sum(ticks1.values()) - sum(ticks0.values())),
+                "shell_cpu": shell_cpu, "window_tracking": window_tracking, "input_available": input_available,
                 "desktop": args.desktop, "desktop_cpu": desk, "desktop_procs": sorted(
                     {processes().get(p, (0, "?"))[1] for p in desk1}), "input_source": source,
                 "cpu_main": share(ticks1.get(app_pid, 0) - ticks0.get(app_pid, 0)),
@@ -317,7 +392,7 @@ def measure_agent(args, app, devserver, tmp):
             if proc is desktop:
                 compositor_log = desktop.stop()
                 if compositor_log is not None:
-                    log.write("--- sway log ---\n" + compositor_log[-3000:])
+                    log.write(f"--- {args.desktop} log ---\n" + compositor_log[-3000:])
             else:
                 stop(proc)
         log.close()
@@ -352,8 +427,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", help="build directory holding bin/quorvel and bin/quorvel-devserver")
     parser.add_argument("--seconds", type=int, default=600, help="measured window (default 600)")
-    parser.add_argument("--desktop", choices=("xvfb", "sway"), default="xvfb",
-                        help="an X11 session on a private Xvfb (default) or a Wayland session on headless sway")
+    parser.add_argument("--desktop", choices=("xvfb", "sway", "gnome"), default="xvfb",
+                        help="an X11 session on a private Xvfb (default) or a Wayland session on headless sway "
+                             "or gnome-shell")
+    parser.add_argument("--no-extension", action="store_true",
+                        help="on gnome: start the shell without the Quorvel extension")
+    parser.add_argument("--no-screenshots", action="store_true",
+                        help="set the server's policy to no screenshots per slot before signing in")
     parser.add_argument("--skip-bare", action="store_true",
                         help="measure the agent only, not the bare WebKitGTK window after it")
     parser.add_argument("--input-every", type=int, default=60, help="seconds between pointer nudges; 0: none")
@@ -375,7 +455,7 @@ def main():
     try:
         try:
             agent = measure_agent(args, app, devserver, tmp)
-        except (wd.Failure, sway_session.Failure, OSError, subprocess.SubprocessError) as e:
+        except (wd.Failure, sway_session.Failure, gnome_session.Failure, OSError, subprocess.SubprocessError) as e:
             failed = True
             print(f"agent measurement failed: {e}", flush=True)
             with open(os.path.join(tmp, "agent.log"), errors="replace") as f:
@@ -399,13 +479,22 @@ def main():
         print(f"\nat the end: window still hidden {agent['hidden']}, still tracking {agent['tracking']}, "
               f"idle question pending {agent['idle'] is not None}")
         print(f"queue: {agent['queue']}")
-        print(f"input monitoring source: {agent['input_source']}")
+        print(f"input monitoring source: {agent['input_source']} (available: {agent['input_available']})")
         print(f"desktop ({args.desktop}: {', '.join(agent['desktop_procs'])}): cpu {agent['desktop_cpu']:.2f} % of one core")
+        if agent["shell_cpu"] is not None:
+            print(f"gnome-shell alone: cpu {agent['shell_cpu']:.2f} % of one core")
+        print(f"window tracking: {json.dumps(agent['window_tracking'])}")
         # On sway the input must come from the compositor's idle notifications, never XWayland.
         source_ok = args.desktop != "sway" or any(
             i in (agent["input_source"] or "") for i in ("ext_idle_notifier_v1", "org_kde_kwin_idle"))
+        # On GNOME it must be Mutter's idle monitor; with the extension the window in front is known.
+        if args.desktop == "gnome":
+            source_ok = "org.gnome.Mutter.IdleMonitor" in (agent["input_source"] or "") and agent["input_available"]
+            if not args.no_extension and not (agent["window_tracking"] or {}).get("available"):
+                source_ok = False
+                print("window tracking is not available with the extension", flush=True)
         if not source_ok:
-            print("the input monitoring source is not a Wayland interface", flush=True)
+            print("the input monitoring source is not the desktop's own", flush=True)
         # With the nudges a pending idle question means the input never reached the agent.
         idle_ok = agent["idle"] is None or not args.input_every
         failed |= not (agent["hidden"] and agent["tracking"] and idle_ok and agent["queue_ok"] and source_ok)
