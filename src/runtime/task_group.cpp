@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "runtime/guarded_task.hpp"
 #include "runtime/thread_name.hpp"
 #include "util/log.hpp"
 
@@ -39,13 +40,7 @@ bool TaskGroup::submit(std::function<void()> task) {
   const std::uint64_t id = next_id_++;
   auto body = [this, id, task = std::move(task)] {
     set_current_thread_name(thread_name(name_, "-" + std::to_string(id % 1000)));
-    try {
-      task();
-    } catch (const std::exception& e) {
-      log::error(log::engine(), "task on {} failed: {}", name_, e.what());
-    } catch (...) {
-      log::error(log::engine(), "task on {} failed: {}", name_, "unknown failure");
-    }
+    run_guarded(name_, task);
     {
       std::lock_guard l(mutex_);
       finished_.push_back(id);

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "runtime/guarded_task.hpp"
 #include "runtime/thread_name.hpp"
-#include "util/log.hpp"
 
 namespace quorvel::runtime {
 
@@ -53,13 +53,7 @@ void ThreadPool::worker_loop() {
       task = std::move(queue_.front());
       queue_.pop_front();
     }
-    try {
-      task();
-    } catch (const std::exception& e) {
-      log::error(log::engine(), "task on {} failed: {}", name_, e.what());
-    } catch (...) {
-      log::error(log::engine(), "task on {} failed: {}", name_, "unknown failure");
-    }
+    run_guarded(name_, task);
   }
 }
 
