@@ -1,6 +1,5 @@
 #include "runtime/thread_pool.hpp"
 
-#include <exception>
 #include <utility>
 
 #include "runtime/guarded_task.hpp"
